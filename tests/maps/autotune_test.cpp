@@ -1,0 +1,147 @@
+// Autotune: factors applied to the fuel and TPS maps, and data logs written by the plotter
+// read record by record.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "maps/frm_3d.hpp"
+#include "maps/frm_autotune.hpp"
+#include "model/shared_state.hpp"
+#include "support/console_test.hpp"
+#include "views/data_log.hpp"
+
+namespace ecu {
+namespace {
+
+class AutotuneTest : public test::ConsoleTest {
+ protected:
+  // A log of the plotter with one row per poll time; the live values move between rows.
+  static void write_plotter_log(const std::string& path, const std::vector<double>& poll_times) {
+    ASSERT_EQ(open_data_log(path), "");
+    for (std::size_t row = 0; row < poll_times.size(); ++row) {
+      const auto step = static_cast<float>(row);
+      engine_rpm_raw = 1000.0F + 500.0F * step;
+      lambda_measured = 0.95F;
+      throttle_pos = 10.0F * step;
+      manifold_pressure_kpa = 50.0F;
+      ego_correction = 1.02F;
+      lambda_setpoint = 1.0F;
+      map_cell = 3;
+      map_rem = 64;  // written as 0.50
+      rpm_cell = static_cast<Integer>(5 + row);
+      rpm_rem = 32;  // 0.25
+      tps_cell = 7;
+      tps_rem = 96;  // 0.75
+      tps_pcnt = 12.5F;
+      ASSERT_EQ(write_data_log_row(poll_times[row]), "");
+    }
+    ASSERT_EQ(close_data_log(), "");
+  }
+  std::vector<AutotuneRecord> read(const std::string& path, LogReadResult expected) {
+    std::vector<AutotuneRecord> records;
+    EXPECT_EQ(read_autotune_log(path, [&](const AutotuneRecord& r) { records.push_back(r); }),
+              expected);
+    return records;
+  }
+};
+
+TEST_F(AutotuneTest, ReadsEachRecordOfAPlotterLog) {
+  write_plotter_log("run.csv", {86399.5, 0.5, 2.0});
+  const std::vector<AutotuneRecord> records = read("run.csv", LogReadResult::read);
+  ASSERT_EQ(records.size(), 3U);
+  EXPECT_EQ(records[0].dt, 0.0F);  // no previous record
+  EXPECT_EQ(records[1].dt, 1.0F);  // 0.50 - 86399.50 + 86400
+  EXPECT_EQ(records[2].dt, 1.5F);
+  EXPECT_EQ(records[0].rpm_change, 1000.0F);  // the first change is the value itself
+  EXPECT_EQ(records[1].rpm_change, 500.0F);
+  EXPECT_EQ(records[0].lambda_change, 0.95F);
+  EXPECT_EQ(records[1].lambda_change, 0.0F);
+  EXPECT_EQ(records[2].tps_change, 10.0F);
+  EXPECT_EQ(records[1].map_change, 0.0F);
+  EXPECT_EQ(records[0].corr, 1.02F);
+  EXPECT_EQ(records[0].ego_sp, 1.0F);
+  EXPECT_EQ(records[2].map_cell, 3);
+  EXPECT_EQ(records[2].map_remainder, 0.5F);
+  EXPECT_EQ(records[2].rpm_cell, 7);
+  EXPECT_EQ(records[2].rpm_remainder, 0.25F);
+  EXPECT_EQ(records[2].tps_cell, 7);
+  EXPECT_EQ(records[2].tps_remainder, 0.75F);
+  EXPECT_EQ(records[2].tps_pcnt, 12.5F);
+
+  // A log broken off inside a record keeps the records before it; one of headers only has none.
+  std::ofstream("run.csv", std::ios::app) << "12:00:00,3.00,1500,0.95,80,10.0\n";
+  EXPECT_EQ(read("run.csv", LogReadResult::broken_off).size(), 3U);
+  write_plotter_log("empty.csv", {});
+  EXPECT_TRUE(read("empty.csv", LogReadResult::read).empty());
+}
+
+TEST_F(AutotuneTest, RefusesALogOfAnotherVersionAndNamesOneThatCannotBeOpened) {
+  for (const char* version : {"LOG_FILE V1.00.03", "LOG_FILE V1.00.02 "}) {
+    std::ofstream("other.csv", std::ios::trunc) << "Time,CPU_T\nLog Begins\n" << version << "\n\n";
+    presenter().choose_next_file("other.csv");
+    const std::size_t shown = presenter().shown_messages.size();
+    frm_autotune().menu_load_logfile.click();
+    ASSERT_EQ(presenter().shown_messages.size(), shown + 1) << version;
+    EXPECT_EQ(presenter().shown_messages.back().text,
+              "Incompatible log file for this version of Autotune");
+  }
+  presenter().choose_next_file("missing.csv");
+  frm_autotune().menu_load_logfile.click();
+  EXPECT_EQ(presenter().shown_messages.back().text, "The log file missing.csv cannot be opened.");
+  EXPECT_EQ(presenter().shown_file_dialogs.back().initial_name, "*.CSV");
+}
+
+TEST_F(AutotuneTest, LoadingALogLeavesTheFactorGridsAlone) {
+  write_plotter_log("run.csv", {10.0, 11.0});
+  FrmAutotuneForm& window = frm_autotune();
+  window.autotune_inj_factors.set_cell_text(16, 1, "1.1");
+  window.autotune_tps_factors.set_cell_text(16, 1, "0.9");
+  presenter().choose_next_file("run.csv");
+  window.menu_load_logfile.click();
+  EXPECT_TRUE(presenter().shown_messages.empty());
+  EXPECT_EQ(window.autotune_inj_factors.cell_text(16, 1), "1.1");
+  EXPECT_EQ(window.autotune_tps_factors.cell_text(16, 1), "0.9");
+}
+
+TEST_F(AutotuneTest, ApplyMultipliesTheMapCellsUnderTheFactors) {
+  struct Case {
+    bool tps;
+    int row, col;
+    const char* factor;
+    const char* map;
+    const char* after;
+  };
+  const Case cases[] = {
+      {false, 16, 1, "1.1", "0.950", "1.045"},    // byte 0, bottom-left
+      {false, 1, 1, "x", "0.950", "0.950"},       // byte 15: marked, skipped
+      {false, 1, 16, "X", "1.200", "1.200"},      // byte 255
+      {false, 9, 9, "abc", "1.200", "0.000"},     // no number: a factor of 0
+      {false, 10, 10, "1.5", "", "0.000"},        // no map value
+      {false, 11, 11, "1E39", "1.000", "1.000"},  // beyond single: kept
+      {true, 16, 1, "2", "0.800", "1.600"},       // the TPS fuel map
+  };
+  Frm3dForm& maps = frm_3d();
+  FrmAutotuneForm& window = frm_autotune();
+  for (const Case& c : cases) {
+    (c.tps ? maps.TPS_map : maps.inj_map).set_cell_text(c.row, c.col, c.map);
+    (c.tps ? window.autotune_tps_factors : window.autotune_inj_factors)
+        .set_cell_text(c.row, c.col, c.factor);
+  }
+  window.apply_to_maps.click();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
+    const ui::Grid& map = c.tps ? maps.TPS_map : maps.inj_map;
+    EXPECT_EQ(map.cell_text(c.row, c.col), c.after);
+    if (std::string(c.map) != c.after) {
+      EXPECT_EQ(map.cell_back_colour(c.row, c.col), ui::colours::yellow);
+    }
+  }
+  window.reset_autotune_params.click();
+  EXPECT_EQ(window.autotune_inj_factors.cell_text(16, 1), "");
+}
+
+}  // namespace
+}  // namespace ecu
