@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Builds the optimised release (its inlining shows warnings the other builds miss), then
-# builds and runs every test: once plainly, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Warnings are errors in every build.
+# Builds the optimised release with its tests (its inlining shows warnings the other builds
+# miss, in the tests as much as in the console) and runs them, then builds and runs every
+# test again: once with debug information, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Warnings are errors in every build. ECU_JOBS caps the parallel
+# jobs (all processors by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-jobs=$(nproc)
+jobs=${ECU_JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DECU_WERROR=ON -DECU_BUILD_TESTS=OFF -DECU_BUILD_BENCH=OFF >/dev/null
+      -DECU_WERROR=ON -DECU_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build-release" --parallel "$jobs"
+(cd "$root/build-release" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DECU_WERROR=ON >/dev/null
