@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "decode/command_table.hpp"
 #include "decode/reply_decoders.hpp"
@@ -133,6 +134,26 @@ std::size_t answer_start_coming(std::string_view input, std::string_view request
   return size;
 }
 
+// Where the whole frames that answer the request stand, in the order they came: the frames
+// `find_reply` walks, a byte that starts none skipped and a whole frame passed over whole.
+std::vector<FramePosition> answer_positions(std::string_view input,
+                                            std::string_view request_frame) {
+  std::vector<FramePosition> positions;
+  std::size_t offset = 0;
+  while (offset < input.size()) {
+    const std::size_t length = frame_at(input, offset);
+    if (length == 0) {
+      ++offset;
+      continue;
+    }
+    if (reply_answers_request(request_frame, input.substr(offset, length))) {
+      positions.push_back({offset, length});
+    }
+    offset += length;
+  }
+  return positions;
+}
+
 // Decodes one checked frame; every decoder sees it, a failing one only ends its own work.
 void decode_frame(const ReplyFrame& frame, Integer n) {
   run_decoder(&decode_ascii_reply, "decode_ascii_reply", frame, n);
@@ -223,7 +244,7 @@ bool receive_reply_from(LinkChannel& channel) {
 }
 
 bool receive_reply_for(LinkChannel& channel, std::string_view request_frame,
-                       std::size_t expected_length, std::string& kept, int& answers) {
+                       std::size_t expected_length, std::string& kept, AttemptAnswers& answers) {
   const auto taken = take_attempt_input(channel);
   std::string input = std::exchange(kept, std::string());
   if (!taken) return false;
@@ -252,7 +273,11 @@ bool receive_reply_for(LinkChannel& channel, std::string_view request_frame,
     input += std::string_view(taken->bytes).substr(taken->counted);
     search = find_reply(input, request_frame, expected_length, own_from);
   }
-  answers += search.answers;
+  if (reply) answers.decoded.reset();
+  for (const FramePosition& position : answer_positions(input, request_frame)) {
+    if (reply && reply->offset == position.offset) answers.decoded = answers.frames.size();
+    answers.frames.emplace_back(input.substr(position.offset, position.length));
+  }
   kept = input.substr(search.still_coming);
   if (dropped) return true;
   yield_to_message_loop();
@@ -311,6 +336,14 @@ ReplySearch find_reply(std::string_view input, std::string_view request_frame,
         answer_start_coming(input, request_frame, answer, frames_end) + 2 >= size;
   }
   return search;
+}
+
+std::vector<std::string> answers_in(std::string_view input, std::string_view request_frame) {
+  std::vector<std::string> frames;
+  for (const FramePosition& answer : answer_positions(input, request_frame)) {
+    frames.emplace_back(input.substr(answer.offset, answer.length));
+  }
+  return frames;
 }
 
 void receive_reply() {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/basic_types.hpp"
 
@@ -89,6 +90,9 @@ struct ReplySearch {
 };
 ReplySearch find_reply(std::string_view input, std::string_view request_frame,
                        std::size_t expected_length, std::size_t own_from = 0);
+// Every whole frame in `input` that answers the request, in the order they came, found as
+// `find_reply` finds them.
+std::vector<std::string> answers_in(std::string_view input, std::string_view request_frame);
 
 // Reads what arrived for the current attempt and, when it is a good frame, decodes it.
 void receive_reply();
@@ -98,11 +102,15 @@ bool receive_reply_from(LinkChannel& channel);
 // went out, see `find_reply`'s `own_from`): only a frame that answers the request reaches
 // the decoders, the attempt's own first (of the expected whole length, then of the length
 // the command table gives), an earlier attempt's when none of its own came, and any answering
-// frame last; other frames are counted. `answers` grows by the answering frames that came,
-// and on return `kept` holds the bytes that may begin an answer still coming in, with all
-// read after them. False when the line failed.
+// frame last; other frames are counted. The answering frames that came are added to
+// `answers`, and on return `kept` holds the bytes that may begin an answer still coming in,
+// with all read after them. False when the line failed.
+struct AttemptAnswers {
+  std::vector<std::string> frames;     // every whole answering frame, in the order they came
+  std::optional<std::size_t> decoded;  // the one last handed to the decoders
+};
 bool receive_reply_for(LinkChannel& channel, std::string_view request_frame,
-                       std::size_t expected_length, std::string& kept, int& answers);
+                       std::size_t expected_length, std::string& kept, AttemptAnswers& answers);
 
 // Field readers for the decoders: the byte (0 to 255) or the word (low byte first, 0 to
 // 65535) at `index`, which advances past what was read.

@@ -19,6 +19,11 @@ void send_command(const std::string& command);
 // user's input that came meanwhile is served.
 void send_command(const std::string& command, const std::function<void()>& on_reply);
 
+// The same, sent only once every answer still out to an earlier request of its kind with other
+// bytes has come or is lost, so the answer it takes is surely one to these bytes.
+void send_command_once_earlier_answered(const std::string& command,
+                                        const std::function<void()>& on_reply);
+
 // A command code followed by three payload bytes, each the low byte of its value.
 std::string command_with_payload(std::uint8_t code, Long first, Long second, Long third);
 
@@ -30,9 +35,9 @@ std::string command_with_payload(std::uint8_t code, Long first, Long second, Lon
 void forget_owed_answers();
 
 // True when the answer the last request took may be a late one to an earlier request of the
-// same kind with other bytes (another value written to the same item): that request was
-// still owed answers when its time was over, so a controller slower than the link's wait
-// may send one of them during this request, which cannot tell it from its own.
+// same kind with other bytes (another value written to the same item): a controller slower
+// than the link's wait answers every attempt, late, and that request still had attempts
+// unanswered that this answer may belong to, by what such answers carry.
 [[nodiscard]] bool last_answer_may_answer_earlier_request();
 
 // Lets the message loop run once, and then every click and key that waited; while a

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "decode/command_table.hpp"
+#include "link/answers_out.hpp"
 #include "link/comm_link.hpp"
 #include "link/comm_port.hpp"
 #include "link/link_channel.hpp"
@@ -87,42 +88,40 @@ enum class WaitEnd { line_failed, reply_in, answer_spoilt, timed_out };
 
 // What one request keeps from one attempt to the next.
 struct Exchange {
-  std::string kept;  // bytes that may begin an answer still coming in
-  int written = 0;   // attempts whose request went out
-  int answers = 0;   // whole frames answering the request that came
+  std::string kept;        // bytes that may begin an answer still coming in
+  int written = 0;         // attempts whose request went out
+  AttemptAnswers answers;  // whole frames answering the request that came
+  double first_written = 0;
   double last_written = 0;
   bool fresh = true;  // the next attempt drops what waits first
 };
 
-// Answers the last request may still be owed: an attempt that ended without its own answer
-// (spoilt, timed out, or answered by an earlier attempt's) may get it later.
-struct OwedAnswers {
-  std::string frame;
-  std::size_t expected_length = 0;
-  int count = 0;
-  double until = 0;  // the last attempt's time-out
-  std::string kept;
-  // Some of them answer an earlier request with other bytes than `frame` (another value
-  // written to the same item), carried over as they were still out when `frame` went.
-  bool other_bytes_among = false;
+// A controller answers an attempt within this many of the link's waits, or never: an attempt
+// unanswered for longer has lost its answer. Three waits hold the slowest controller the
+// editors allow for (one that leaves two echoes out); the fourth covers the bytes' own time on
+// the line and an adapter holding them.
+constexpr double kLatestAnswerWaits = 4;
+
+// What the link keeps of the answers still out between requests.
+struct AnswersState {
+  AnswersOut out;
+  // The last request: its attempts still unanswered are waited for by the next request of its
+  // kind until its last attempt's time-out.
+  std::string last_frame;
+  double last_first_written = 0;
+  double last_until = 0;
+  std::string last_kept;  // bytes it kept that may begin an answer still coming in
+  // The answer the last request took may be one to an earlier request of its kind with other
+  // bytes (another value written to the same item).
+  bool in_doubt = false;
+  // The next request waits until no earlier request of its kind with other bytes can still be
+  // answered.
+  bool settle_other_bytes = false;
 };
 
-OwedAnswers& owed_answers() {
-  static OwedAnswers owed;
-  return owed;
-}
-
-// Answers owed to earlier requests that had not come when the time given them was over; a
-// controller slower than the link's wait still sends them, and they may come during the
-// request that follows.
-struct StillOwed {
-  int count = 0;
-  bool other_bytes_among = false;  // some answer a request with other bytes than this one
-};
-
-bool& last_answer_in_doubt() {
-  static bool in_doubt = false;
-  return in_doubt;
+AnswersState& answers_state() {
+  static AnswersState state;
+  return state;
 }
 
 // Whether the wait is over: a frame that answers the request with the whole length expected
@@ -183,28 +182,46 @@ WaitEnd wait_for_reply(LinkChannel& channel, double timeout_seconds, std::string
   }
 }
 
-// Before a request that could take an answer still owed to the last one for its own (the same
-// code and, where the answer names it, the same address or index), waits until those answers
-// have come or their time has passed; they are dropped with whatever else waits. A request
-// that cannot take them passes them over by their framing, and its own answer comes after
-// them, so nothing of the last request is left once any later one is answered. Returns the
-// answers this request could take that were still out when their time was over.
-StillOwed settle_owed_answers(LinkChannel& channel, const std::string& frame) {
-  const OwedAnswers owed = std::exchange(owed_answers(), OwedAnswers{});
-  // An answer repeats its request's code and the address or index it names: the owed
-  // request's own frame stands for its answers here.
-  if (owed.count == 0 || !reply_answers_request(frame, owed.frame)) return {};
+// Before a request, takes note of the answers of its kind that came since the last one; right
+// after a request of its kind whose attempts did not all take an answer, it first waits until
+// those have come or that request's last time-out has passed: an answer a little later than
+// the wait comes then, and leaves nothing in doubt. What came is dropped with whatever else
+// waits before the first attempt; a request of another kind passes it over by its framing.
+// Answers still owed to requests before that one are not waited for again, so a lost answer
+// costs one wait once; while they may still come, the answer a request takes is in doubt only
+// when it may be one of them with other bytes. Asked to (`settle_other_bytes`), the wait lasts
+// until no request of the kind with other bytes can still be answered.
+void settle_answers_out(LinkChannel& channel, const std::string& frame) {
+  AnswersState& state = answers_state();
+  const double latest = kLatestAnswerWaits * channel.reply_timeout_seconds();
+  state.out.drop_old(ui::clock().monotonic_seconds(), latest);
+  if (!state.out.any_of_kind(frame)) return;
+  // Bytes the last request kept may begin an answer of its own kind only.
+  const std::string kept =
+      reply_answers_request(frame, state.last_frame) ? state.last_kept : std::string();
+  // No answer can come later than this, whatever is kept of what is out.
+  const double latest_end = ui::clock().monotonic_seconds() + latest;
   while (true) {
     const auto input = channel.peek_input();
-    if (!input) return {};
-    const ReplySearch search = find_reply(owed.kept + *input, owed.frame, owed.expected_length);
-    if (search.answers >= owed.count) return {};
-    const double remaining = owed.until - ui::clock().monotonic_seconds();
-    if (remaining <= 0) {
-      return {owed.count - search.answers, owed.other_bytes_among || owed.frame != frame};
+    if (!input) return;
+    const double now = ui::clock().monotonic_seconds();
+    AnswersOut seen = state.out;
+    for (const std::string& answer : answers_in(kept + *input, frame)) {
+      seen.answer_came(answer, frame, now);
+    }
+    seen.drop_old(now, latest);
+    const bool settled =
+        now >= latest_end ||
+        (state.settle_other_bytes
+             ? !seen.other_bytes_of_kind(frame)
+             : frame != state.last_frame || now >= state.last_until ||
+                   seen.unanswered_since(state.last_frame, state.last_first_written) == 0);
+    if (settled) {
+      state.out = std::move(seen);
+      return;
     }
     if (!ui::event_loop().pass(loop_input())) {
-      idle_on_channel(channel, idle_step(kIdleStepSeconds, remaining), input->size());
+      idle_on_channel(channel, idle_step(kIdleStepSeconds, kIdleStepSeconds), input->size());
     }
   }
 }
@@ -274,6 +291,11 @@ bool run_attempt(LinkChannel& channel, const std::string& frame, Integer expecte
   if (!channel.send_frame(frame, expected_length)) return false;
   ++exchange.written;
   exchange.last_written = ui::clock().monotonic_seconds();
+  if (exchange.written == 1) exchange.first_written = exchange.last_written;
+  // Datagrams carry one answer each and every attempt starts afresh: nothing stays out.
+  if (channel.carries_byte_stream()) {
+    answers_state().out.attempt_written(frame, exchange.last_written);
+  }
   tx_byte_counts[0] += static_cast<std::int64_t>(frame.size());
   tx_byte_counts[1] += static_cast<std::int64_t>(frame.size());
   const WaitEnd end = wait_for_reply(channel, channel.reply_timeout_seconds(), frame,
@@ -325,12 +347,11 @@ std::string build_request_frame(const std::string& command) {
 }
 
 void forget_owed_answers() {
-  owed_answers() = OwedAnswers{};
-  last_answer_in_doubt() = false;
+  answers_state() = AnswersState{};
 }
 
 bool last_answer_may_answer_earlier_request() {
-  return last_answer_in_doubt();
+  return answers_state().in_doubt;
 }
 
 bool link_busy() {
@@ -365,26 +386,24 @@ void send_request(const std::string& command, Integer& expected_length) {
   LinkChannel& channel = active_link_channel();
   const std::string frame = build_request_frame(command);
   expected_length = static_cast<Integer>(expected_length + 2);
-  const StillOwed earlier = settle_owed_answers(channel, frame);
-  // A late answer of an earlier request with other bytes can be taken for this one's: its
-  // value is not the one this request sent. Those answers count among this request's, so
-  // its own stay owed to the next one.
-  last_answer_in_doubt() = earlier.other_bytes_among;
-  const int carried = earlier.other_bytes_among ? earlier.count : 0;
+  settle_answers_out(channel, frame);
+  AnswersState& state = answers_state();
+  state.settle_other_bytes = false;
   Exchange exchange;
   const bool done = run_attempts(channel, frame, expected_length, exchange);
-  // Every attempt is owed an answer; those that did not come may still come, within the time
-  // of the last attempt.
-  const int owed = exchange.written + carried - exchange.answers;
-  if (channel.carries_byte_stream() && owed > 0) {
-    owed_answers() = {
-        .frame = frame,
-        .expected_length = static_cast<std::size_t>(std::max<Integer>(expected_length, 0)),
-        .count = owed,
-        .until = exchange.last_written + channel.reply_timeout_seconds(),
-        .kept = exchange.kept,
-        .other_bytes_among = carried > 0};
+  // Every answer that came settles an attempt of its kind, in the order they came; the one
+  // taken may be a late one to an earlier request with other bytes.
+  const double now = ui::clock().monotonic_seconds();
+  const AttemptAnswers& answers = exchange.answers;
+  state.in_doubt = !answers.decoded && state.out.other_bytes_of_kind(frame);
+  for (std::size_t i = 0; i < answers.frames.size(); ++i) {
+    const bool other_bytes = state.out.answer_came(answers.frames[i], frame, now);
+    if (answers.decoded == i) state.in_doubt = other_bytes;
   }
+  state.last_frame = frame;
+  state.last_first_written = exchange.first_written;
+  state.last_until = exchange.last_written + channel.reply_timeout_seconds();
+  state.last_kept = exchange.kept;
   if (done) return;
 
   if (demo_mode == kTrue) return;
@@ -393,6 +412,13 @@ void send_request(const std::string& command, Integer& expected_length) {
 
 void send_command(const std::string& command) {
   send_command(command, {});
+}
+
+void send_command_once_earlier_answered(const std::string& command,
+                                        const std::function<void()>& on_reply) {
+  answers_state().settle_other_bytes = true;
+  send_command(command, on_reply);
+  answers_state().settle_other_bytes = false;
 }
 
 void send_command(const std::string& command, const std::function<void()>& on_reply) {

@@ -1,9 +1,5 @@
 #include "maps/editor_lifecycle.hpp"
 
-#include <cstdint>
-
-#include "decode/command_table.hpp"
-#include "decode/reply_decoders.hpp"
 #include "link/poll_inhibit.hpp"
 #include "link/request.hpp"
 #include "model/shared_state.hpp"
@@ -30,35 +26,24 @@ class UpdatingScope {
   bool& again_;
 };
 
-// An item is written once, and its echo shows what the controller holds. Once more only
-// when the echo taken carries another value than sent and may be a late echo of an earlier
-// write of the item (a controller slower than the link's wait, the same item written again at
-// once by the next pass); then it is most likely that write's, and the next echo is this
-// one's. A controller that answers within three waits leaves two such echoes at most.
-constexpr int kMostSendsOfOneWrite = 3;
-
-bool echo_carries_value_sent(const std::string& command) {
-  const CommandInfo* info =
-      command.empty() ? nullptr : find_command(static_cast<std::uint8_t>(command.front()));
-  return info == nullptr || echo_confirms_write(*info, command);
-}
-
-// Sends the write, again while its echo may be an earlier write's and carries another value
-// (at most `sends` times), and runs `after_echo` once the last echo is in, all before the
-// user is served again. An echo that is surely this write's stands, whatever value it
-// carries: a controller that keeps another value holds that value, and it is shown.
-bool send_until_echoed(const std::string& command, int sends,
-                       const std::function<void()>& after_echo) {
+// Sends the write and runs `after_echo` once its echo is in, before the user is served again.
+// An item is written once, and its echo shows what the controller holds, whatever value it
+// carries: a controller that keeps another value holds that value. Only an echo that may be a
+// late one to an earlier write of the item with other bytes (a controller slower than the
+// link's wait, the same item written again at once by the next pass) is not shown: the write
+// goes once more, once every earlier write's echo has come or is lost, and that echo is surely
+// one to this write.
+bool send_until_echoed(const std::string& command, const std::function<void()>& after_echo) {
   bool answered = false;
+  const auto echo_in = [&] {
+    answered = reply_received != 0;
+    if (after_echo) after_echo();
+  };
   reply_received = 0;
   send_command(command, [&] {
-    answered = reply_received != 0;
-    if (answered && sends > 1 && last_answer_may_answer_earlier_request() &&
-        !echo_carries_value_sent(command)) {
-      answered = send_until_echoed(command, sends - 1, after_echo);
-      return;
-    }
-    if (after_echo) after_echo();
+    if (reply_received == 0 || !last_answer_may_answer_earlier_request()) return echo_in();
+    reply_received = 0;
+    send_command_once_earlier_answered(command, echo_in);
   });
   return answered;
 }
@@ -127,7 +112,7 @@ bool EditorLifecycle::send_write(const std::string& command, const std::string& 
                                  const std::function<void(const std::string&)>& put_back) {
   const std::string typed = shown();
   const bool typed_since = typed != sent_text;
-  return send_until_echoed(command, kMostSendsOfOneWrite, [&] {
+  return send_until_echoed(command, [&] {
     if (typed_since && shown() != typed) put_back(typed);
   });
 }
@@ -149,7 +134,7 @@ bool EditorLifecycle::send_write(ui::TextBox& field, const std::string& command,
 }
 
 bool EditorLifecycle::send_write(const std::string& command) {
-  return send_until_echoed(command, kMostSendsOfOneWrite, {});
+  return send_until_echoed(command, {});
 }
 
 void EditorLifecycle::stay_loaded() {

@@ -73,8 +73,8 @@ class EditorLifecycle {
 
   // Sends the write of an item whose value was taken from `sent_text`, and tells whether
   // the reply came. One write per item; its echo shows what the controller holds. Only an
-  // echo that carries another value than sent and may be a late echo of an earlier write of
-  // the item (the link cannot tell) has the write go again, at most three times in all.
+  // echo that may be a late one to an earlier write of the item with other bytes has the
+  // write go once more, once the earlier writes' echoes have come or are lost.
   // When the item shows another text now
   // (typed since the Update was asked for), that text is put back once the last echo is in,
   // before the user is served again, so the item stays marked and the user's text stands.

@@ -230,6 +230,39 @@ TEST_P(OwnAnswerTest, BurstsOfAnswerHeadsCostOneExtraAttemptAtMost) {
   }
 }
 
+// The echo of the first write of a memory byte is lost; the controller echoes every later
+// write at once. The lost echo costs its own retry and one wait after it, once: the next
+// writes of the byte, each with another value, take their own echoes at their first attempt
+// at the pace of the line (4.4 ms each for the request and its echo), in all well within two
+// of the link's waits. Then no attempt of a write is answered (Try Again after ten): a write
+// of another value asked to wait for every earlier answer waits until 0.4 s after the last of
+// those attempts, when their answers are lost, and no longer.
+TEST_P(OwnAnswerTest, ALostEchoCostsOneWaitOnceAndTheNextWritesOfTheItemGoAtThePaceOfTheLine) {
+  double last_unanswered = 0;
+  open_paced_line([&](PacedLine& line, std::size_t frame, double at) {
+    if (frame == 1 || (frame >= 11 && frame <= 20)) {
+      last_unanswered = at;
+      return;
+    }
+    line.send(reply_frame('e', fake_->writes.back().substr(3, 3)), at + 8 * kByteSeconds);
+  });
+  EXPECT_EQ(attempts_of(bytes({'e', 0x28, 0, 1})), 2U);
+  const double lost_echo_settled = ui::clock().monotonic_seconds();
+  for (int value = 2; value <= 9; ++value) {
+    EXPECT_EQ(attempts_of(bytes({'e', 0x28, 0, value})), 1U) << value;
+    EXPECT_EQ(ecu::mem_value, value);
+  }
+  EXPECT_LT(ui::clock().monotonic_seconds() - lost_echo_settled, 0.2);
+
+  press_dialog_button(0);
+  EXPECT_EQ(attempts_of(bytes({'e', 0x28, 0, 10})), 0U);
+  ecu::send_command_once_earlier_answered(bytes({'e', 0x28, 0, 11}), {});
+  EXPECT_EQ(fake_->writes.size(), 21U);
+  EXPECT_EQ(ecu::mem_value, 11);
+  EXPECT_GT(ui::clock().monotonic_seconds() - last_unanswered, 0.4);
+  EXPECT_LT(ui::clock().monotonic_seconds() - last_unanswered, 0.42);
+}
+
 INSTANTIATE_TEST_SUITE_P(Delivered, OwnAnswerTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param_info) {
                            return param_info.param ? "ByteByByte" : "InChunks";

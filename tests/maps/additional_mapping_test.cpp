@@ -175,29 +175,37 @@ TEST_F(AdditionalMappingTest, ASecondUpdateDuringOneSendsOnlyWhatIsStillMarkedAn
 }
 
 // A controller slower than the link's wait answers a write's retries too. Those late echoes
-// of the first pass's write come in while the next pass writes the same cell again: they must
-// not be taken for the new write's echo and show the old value as the one the controller
-// holds. At 0.25 s the first write leaves two.
+// of one pass's write come in while the next pass writes the same cell again: they must not be
+// taken for the new write's echo and show the old value as the one the controller holds. At
+// 0.25 s the first write leaves two. A write of the same value in between takes such an echo
+// for its own, rightly, and leaves its own echo still to come.
 TEST_F(AdditionalMappingTest, ALateEchoOfAnEarlierWriteIsNotShownAsTheValueHeld) {
   Frm2dForm& window = open_fetched();
+  const std::vector<Texts> sequences{{"1.5", "1.25"}, {"1.5", "1.5", "1.25"}};
   for (const double reply_delay : {0.15, 0.25}) {
-    controller().set_reply_delay(reply_delay);
-    window.lambda_sp_table.set_cell_text(5, 5, "1.5");  // byte 40
-    bool typed_again = false;
-    window.lambda_editing().after_change = [&](int, int) {
-      if (typed_again) return;
-      typed_again = true;  // the first echo is in: the user types again and asks for an Update
-      ui::event_loop().post_user_input([&window] {
-        ui::clock().sleep_seconds(0.05);
-        window.lambda_sp_table.set_cell_text(5, 5, "1.25");
-        window.Command3d2_Click();
-      });
-    };
-    window.Command3d2_Click();
-    window.lambda_editing().after_change = nullptr;
-    EXPECT_EQ(controller().memory(40), 160) << reply_delay;
-    EXPECT_EQ(window.lambda_sp_table.cell_text(5, 5), "1.25") << reply_delay;
-    EXPECT_NE(window.lambda_sp_table.cell_back_colour(5, 5), ui::colours::yellow);
+    for (const Texts& typed : sequences) {
+      controller().set_reply_delay(reply_delay);
+      window.lambda_sp_table.write_cell_text(5, 5, typed.front());  // byte 40
+      std::size_t step = 0;
+      // Once an echo is in, the user types the next value and asks for an Update.
+      window.lambda_editing().after_change = [&](int, int) {
+        if (++step >= typed.size()) return;
+        ui::event_loop().post_user_input([&window, text = typed[step]] {
+          ui::clock().sleep_seconds(0.05);
+          window.lambda_sp_table.write_cell_text(5, 5, text);
+          window.Command3d2_Click();
+        });
+      };
+      window.Command3d2_Click();
+      window.lambda_editing().after_change = nullptr;
+      const std::string which = std::to_string(reply_delay) + " s, " + typed[1];
+      EXPECT_EQ(controller().memory(40), 160) << which;
+      EXPECT_EQ(window.lambda_sp_table.cell_text(5, 5), "1.25") << which;
+      EXPECT_NE(window.lambda_sp_table.cell_back_colour(5, 5), ui::colours::yellow) << which;
+      // The next sequence starts on a quiet line.
+      controller().set_reply_delay(0);
+      ui::clock().sleep_seconds(0.5);
+    }
   }
 
   // A controller that keeps another value echoes it: the one write's echo shows it as held.

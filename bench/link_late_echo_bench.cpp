@@ -1,0 +1,223 @@
+// Writes of one calibration byte through an editor's write rule, on a fake line paced at 38400
+// baud on a manual clock (the same figures on every run), against a controller that answers
+// at once, after a fixed delay or after a random one, in order, and may lose an echo or store
+// another value than sent. Prints, per profile, the requests per write and the writes that
+// ended showing a value the controller did not hold; then the share of the line that 1,000
+// writes of one item with changing values get when 1 % and 5 % of the echoes are lost.
+//
+// Usage: link_late_echo_bench [random write sequences per profile, default 5000]
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "link/comm_link.hpp"
+#include "link/comm_port.hpp"
+#include "link/paced_line.hpp"
+#include "link/request.hpp"
+#include "maps/editor_lifecycle.hpp"
+#include "model/shared_state.hpp"
+#include "support/fake_serial_port.hpp"
+#include "ui/ui.hpp"
+
+namespace {
+
+using test::kByteSeconds;
+using test::PacedLine;
+
+constexpr int kAddress = 0x28;
+constexpr double kFrameSeconds = 8 * kByteSeconds;
+
+std::string echo_frame(int value) {
+  std::string frame{
+      '\x02', '\x08', 'e', static_cast<char>(kAddress), '\0', static_cast<char>(value)};
+  unsigned sum = 0;
+  for (const char byte : frame) sum += static_cast<unsigned char>(byte);
+  frame += static_cast<char>(sum & 0xFFU);
+  frame += static_cast<char>(sum >> 8);
+  return frame;
+}
+
+// How the controller answers: `delay` after a request is in, in order; an echo lost with
+// `loss`; the value stored and echoed is the one sent plus `shift` (a controller that keeps
+// another value).
+struct Profile {
+  const char* name;
+  std::function<double(std::mt19937&)> delay;
+  double loss = 0;
+  int shift = 0;
+};
+
+class Window final : public ecu::ViewForm {
+ public:
+  Window() : ecu::ViewForm("bench", "bench", 1000, 1000) {}
+  ecu::EditorLifecycle lifecycle{*this};
+};
+
+class Console {
+ public:
+  Console(const Profile& profile, unsigned seed) : profile_(profile), random_(seed) {
+    ui::discard_all_forms();
+    ecu::reset_shared_state();
+    ecu::reset_link_state();
+    clock_ = std::make_shared<ui::ManualClock>();
+    ui::install_clock(clock_);
+    line_ = test::install_fake_serial_port();
+    paced_ = std::make_unique<PacedLine>(
+        *line_, *clock_, false, [this](PacedLine& line, std::size_t, double at) {
+          held_ = static_cast<unsigned char>(line_->writes.back()[5]) + profile_.shift;
+          ++requests_;
+          std::uniform_real_distribution<double> chance(0, 1);
+          if (chance(random_) < profile_.loss) return;
+          line.send(echo_frame(held_), at + kFrameSeconds + profile_.delay(random_));
+          ++echoes_;
+        });
+    ecu::com_port = 1;
+    ecu::open_comm_link();
+    window_ = std::make_unique<Window>();
+  }
+  ~Console() {
+    window_.reset();
+    paced_.reset();
+    ui::discard_all_forms();
+    ecu::set_serial_port_factory(nullptr);
+    ui::install_clock(nullptr);
+  }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Writes `value` as an editor does; false when it ended showing a value not held.
+  bool write(int value) {
+    const std::string command{'e', static_cast<char>(kAddress), '\0', static_cast<char>(value)};
+    if (!window_->lifecycle.send_write(command)) return true;
+    return ecu::mem_value == held_;
+  }
+  void pause(double seconds) { clock_->advance(seconds); }
+  [[nodiscard]] double now() const { return clock_->monotonic_seconds(); }
+  [[nodiscard]] int requests() const { return requests_; }
+  // The share of the time the line carried bytes: every request and every echo.
+  [[nodiscard]] double line_share(double since) const {
+    return (requests_ + echoes_) * kFrameSeconds / (now() - since);
+  }
+
+ private:
+  Profile profile_;
+  std::mt19937 random_;
+  std::shared_ptr<ui::ManualClock> clock_;
+  std::shared_ptr<test::FakeLine> line_;
+  std::unique_ptr<PacedLine> paced_;
+  std::unique_ptr<Window> window_;
+  int held_ = 0;
+  int requests_ = 0;
+  int echoes_ = 0;
+};
+
+double fixed(double seconds) {
+  return seconds;
+}
+
+void named_sequences() {
+  const std::vector<std::vector<int>> sequences{{192, 192, 160}, {192, 193, 160}, {192, 160}};
+  for (const double delay : {0.0, 0.04, 0.15, 0.25}) {
+    for (const int shift : {0, 1}) {
+      std::printf("  answered %3.0f ms late%s:", delay * 1000,
+                  shift != 0 ? ", storing 1 more than sent" : "");
+      for (const std::vector<int>& values : sequences) {
+        Console console({"", [delay](std::mt19937&) { return fixed(delay); }, 0, shift}, 1);
+        int wrong = 0;
+        for (const int value : values) {
+          if (!console.write(value)) ++wrong;
+          console.pause(0.05);
+        }
+        std::string shown;
+        for (const int value : values) shown += (shown.empty() ? "" : ",") + std::to_string(value);
+        std::printf("  %s: %d requests, %d shown wrong", shown.c_str(), console.requests(), wrong);
+      }
+      std::printf("\n");
+    }
+  }
+}
+
+void random_sequences(int count) {
+  const auto between = [](double low, double high) {
+    return [low, high](std::mt19937& random) {
+      return std::uniform_real_distribution<double>(low, high)(random);
+    };
+  };
+  const std::vector<Profile> profiles{
+      {"at once", [](std::mt19937&) { return 0.0; }},
+      {"40-99 ms, up to 16 ms more", between(0.040, 0.115)},
+      {"100-300 ms", between(0.100, 0.300)},
+      {"at once or 100-300 ms",
+       [](std::mt19937& random) {
+         return random() % 2 == 0 ? 0.0 : std::uniform_real_distribution<double>(0.1, 0.3)(random);
+       }},
+      {"100-300 ms, 5 % of echoes lost", between(0.100, 0.300), 0.05},
+      {"100-300 ms, storing 1 more", between(0.100, 0.300), 0, 1},
+  };
+  for (const Profile& profile : profiles) {
+    int writes = 0;
+    int wrong = 0;
+    int requests = 0;
+    double seconds = 0;
+    std::mt19937 random(7);
+    for (int n = 0; n < count; ++n) {
+      Console console(profile, static_cast<unsigned>(n));
+      const double start = console.now();
+      const int length = 2 + static_cast<int>(random() % 4);
+      for (int k = 0; k < length; ++k) {
+        // Few values, so the same value is often written twice in a row.
+        if (!console.write(150 + static_cast<int>(random() % 3))) ++wrong;
+        ++writes;
+        console.pause(std::uniform_real_distribution<double>(0, 0.06)(random));
+      }
+      requests += console.requests();
+      seconds += console.now() - start;
+    }
+    std::printf("  %-34s %6d writes, %.2f requests and %3.0f ms each, %d shown wrong\n",
+                profile.name, writes, static_cast<double>(requests) / writes,
+                seconds * 1000 / writes, wrong);
+  }
+}
+
+void writes_with_lost_echoes() {
+  for (const double loss : {0.0, 0.01, 0.05}) {
+    Console console({"", [](std::mt19937&) { return 0.0; }, loss}, 3);
+    const double start = console.now();
+    int wrong = 0;
+    for (int n = 0; n < 1000; ++n) {
+      if (!console.write(n % 200)) ++wrong;
+    }
+    std::printf("  %2.0f %% of echoes lost: %.1f %% of the line, %d requests, %d shown wrong\n",
+                loss * 100, console.line_share(start) * 100, console.requests(), wrong);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
+  std::string folder = (std::filesystem::temp_directory_path() / "late-echo-bench-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return 1;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  ui::install_presenter(std::make_shared<ui::ScriptedPresenter>());
+  std::printf("one byte written in turn, 50 ms between writes:\n");
+  named_sequences();
+  std::printf("%d random sequences of 2 to 5 writes of 150, 151 or 152 per profile:\n", count);
+  random_sequences(count);
+  std::printf("1,000 writes of one item with changing values, answered at once:\n");
+  writes_with_lost_echoes();
+  ui::discard_all_forms();
+  std::filesystem::current_path(previous);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}
