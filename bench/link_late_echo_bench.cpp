@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -35,9 +36,9 @@ using test::PacedLine;
 constexpr int kAddress = 0x28;
 constexpr double kFrameSeconds = 8 * kByteSeconds;
 
-std::string echo_frame(int value) {
+std::string echo_frame(int address, int value) {
   std::string frame{
-      '\x02', '\x08', 'e', static_cast<char>(kAddress), '\0', static_cast<char>(value)};
+      '\x02', '\x08', 'e', static_cast<char>(address), '\0', static_cast<char>(value)};
   unsigned sum = 0;
   for (const char byte : frame) sum += static_cast<unsigned char>(byte);
   frame += static_cast<char>(sum & 0xFFU);
@@ -72,11 +73,14 @@ class Console {
     line_ = test::install_fake_serial_port();
     paced_ = std::make_unique<PacedLine>(
         *line_, *clock_, false, [this](PacedLine& line, std::size_t, double at) {
-          held_ = static_cast<unsigned char>(line_->writes.back()[5]) + profile_.shift;
+          const std::string& request = line_->writes.back();
+          const int address = static_cast<unsigned char>(request[3]);
+          held_[address] = static_cast<unsigned char>(request[5]) + profile_.shift;
           ++requests_;
           std::uniform_real_distribution<double> chance(0, 1);
           if (chance(random_) < profile_.loss) return;
-          line.send(echo_frame(held_), at + kFrameSeconds + profile_.delay(random_));
+          line.send(echo_frame(address, held_[address]),
+                    at + kFrameSeconds + profile_.delay(random_));
           ++echoes_;
         });
     ecu::com_port = 1;
@@ -93,11 +97,12 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Writes `value` as an editor does; false when it ended showing a value not held.
-  bool write(int value) {
-    const std::string command{'e', static_cast<char>(kAddress), '\0', static_cast<char>(value)};
+  // Writes `value` at `address` as an editor does; false when it ended showing a value not
+  // held there.
+  bool write(int value, int address = kAddress) {
+    const std::string command{'e', static_cast<char>(address), '\0', static_cast<char>(value)};
     if (!window_->lifecycle.send_write(command)) return true;
-    return ecu::mem_value == held_;
+    return ecu::mem_address == address && ecu::mem_value == held_[address];
   }
   void pause(double seconds) { clock_->advance(seconds); }
   [[nodiscard]] double now() const { return clock_->monotonic_seconds(); }
@@ -114,7 +119,7 @@ class Console {
   std::shared_ptr<test::FakeLine> line_;
   std::unique_ptr<PacedLine> paced_;
   std::unique_ptr<Window> window_;
-  int held_ = 0;
+  std::map<int, int> held_;
   int requests_ = 0;
   int echoes_ = 0;
 };
@@ -145,7 +150,7 @@ void named_sequences() {
   }
 }
 
-void random_sequences(int count) {
+void random_sequences(int count, int items) {
   const auto between = [](double low, double high) {
     return [low, high](std::mt19937& random) {
       return std::uniform_real_distribution<double>(low, high)(random);
@@ -174,7 +179,8 @@ void random_sequences(int count) {
       const int length = 2 + static_cast<int>(random() % 4);
       for (int k = 0; k < length; ++k) {
         // Few values, so the same value is often written twice in a row.
-        if (!console.write(150 + static_cast<int>(random() % 3))) ++wrong;
+        const int address = kAddress + static_cast<int>(random() % static_cast<unsigned>(items));
+        if (!console.write(150 + static_cast<int>(random() % 3), address)) ++wrong;
         ++writes;
         console.pause(std::uniform_real_distribution<double>(0, 0.06)(random));
       }
@@ -212,7 +218,9 @@ int main(int argc, char** argv) {
   std::printf("one byte written in turn, 50 ms between writes:\n");
   named_sequences();
   std::printf("%d random sequences of 2 to 5 writes of 150, 151 or 152 per profile:\n", count);
-  random_sequences(count);
+  random_sequences(count, 1);
+  std::printf("the same, each write to one of two bytes:\n");
+  random_sequences(count, 2);
   std::printf("1,000 writes of one item with changing values, answered at once:\n");
   writes_with_lost_echoes();
   ui::discard_all_forms();

@@ -67,12 +67,6 @@ bool AnswersOut::answer_came(const std::string& answer, const std::string& frame
   return other_bytes;
 }
 
-bool AnswersOut::any_of_kind(const std::string& frame) const {
-  return std::any_of(attempts_.begin(), attempts_.end(), [&](const Attempt& attempt) {
-    return reply_answers_request(frame, attempt.frame);
-  });
-}
-
 bool AnswersOut::other_bytes_of_kind(const std::string& frame) const {
   return std::any_of(attempts_.begin(), attempts_.end(), [&](const Attempt& attempt) {
     return attempt.frame != frame && reply_answers_request(frame, attempt.frame);

@@ -25,7 +25,7 @@ class AnswersOut {
   // lost its answer. True when it may answer an attempt with other bytes than `frame`.
   bool answer_came(const std::string& answer, const std::string& frame, double now);
 
-  [[nodiscard]] bool any_of_kind(const std::string& frame) const;
+  [[nodiscard]] bool empty() const { return attempts_.empty(); }
   // An attempt of the kind of `frame` with other bytes is still unanswered.
   [[nodiscard]] bool other_bytes_of_kind(const std::string& frame) const;
   // The attempts of `frame` written from `since` on that are still unanswered.

@@ -134,10 +134,9 @@ std::size_t answer_start_coming(std::string_view input, std::string_view request
   return size;
 }
 
-// Where the whole frames that answer the request stand, in the order they came: the frames
-// `find_reply` walks, a byte that starts none skipped and a whole frame passed over whole.
-std::vector<FramePosition> answer_positions(std::string_view input,
-                                            std::string_view request_frame) {
+// Where the whole frames stand, in the order they came: the frames `find_reply` walks, a byte
+// that starts none skipped and a whole frame passed over whole.
+std::vector<FramePosition> frame_positions(std::string_view input) {
   std::vector<FramePosition> positions;
   std::size_t offset = 0;
   while (offset < input.size()) {
@@ -146,9 +145,7 @@ std::vector<FramePosition> answer_positions(std::string_view input,
       ++offset;
       continue;
     }
-    if (reply_answers_request(request_frame, input.substr(offset, length))) {
-      positions.push_back({offset, length});
-    }
+    positions.push_back({offset, length});
     offset += length;
   }
   return positions;
@@ -274,7 +271,7 @@ bool receive_reply_for(LinkChannel& channel, std::string_view request_frame,
     search = find_reply(input, request_frame, expected_length, own_from);
   }
   if (reply) answers.decoded.reset();
-  for (const FramePosition& position : answer_positions(input, request_frame)) {
+  for (const FramePosition& position : frame_positions(input)) {
     if (reply && reply->offset == position.offset) answers.decoded = answers.frames.size();
     answers.frames.emplace_back(input.substr(position.offset, position.length));
   }
@@ -338,10 +335,10 @@ ReplySearch find_reply(std::string_view input, std::string_view request_frame,
   return search;
 }
 
-std::vector<std::string> answers_in(std::string_view input, std::string_view request_frame) {
+std::vector<std::string> whole_frames(std::string_view input) {
   std::vector<std::string> frames;
-  for (const FramePosition& answer : answer_positions(input, request_frame)) {
-    frames.emplace_back(input.substr(answer.offset, answer.length));
+  for (const FramePosition& position : frame_positions(input)) {
+    frames.emplace_back(input.substr(position.offset, position.length));
   }
   return frames;
 }

@@ -90,9 +90,9 @@ struct ReplySearch {
 };
 ReplySearch find_reply(std::string_view input, std::string_view request_frame,
                        std::size_t expected_length, std::size_t own_from = 0);
-// Every whole frame in `input` that answers the request, in the order they came, found as
+// Every whole frame in `input`, whatever it answers, in the order they came, found as
 // `find_reply` finds them.
-std::vector<std::string> answers_in(std::string_view input, std::string_view request_frame);
+std::vector<std::string> whole_frames(std::string_view input);
 
 // Reads what arrived for the current attempt and, when it is a good frame, decodes it.
 void receive_reply();

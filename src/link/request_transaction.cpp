@@ -182,23 +182,19 @@ WaitEnd wait_for_reply(LinkChannel& channel, double timeout_seconds, std::string
   }
 }
 
-// Before a request, takes note of the answers of its kind that came since the last one; right
-// after a request of its kind whose attempts did not all take an answer, it first waits until
-// those have come or that request's last time-out has passed: an answer a little later than
-// the wait comes then, and leaves nothing in doubt. What came is dropped with whatever else
-// waits before the first attempt; a request of another kind passes it over by its framing.
-// Answers still owed to requests before that one are not waited for again, so a lost answer
-// costs one wait once; while they may still come, the answer a request takes is in doubt only
-// when it may be one of them with other bytes. Asked to (`settle_other_bytes`), the wait lasts
-// until no request of the kind with other bytes can still be answered.
+// Before a request, notes the answers that came since the last one, whatever they answer.
+// Right after a request with the same bytes whose attempts did not all take an answer, it
+// first waits until those have come or that request's last time-out has passed: a poll's
+// answer a little late comes then, and the poll reads the newer value. Nothing else waits, so
+// a lost answer costs its own retry once; what is still out only puts a later request's answer
+// in doubt where it may be one to other bytes. Asked to (`settle_other_bytes`), it waits until
+// no attempt of the kind with other bytes can still be answered. What came is dropped with
+// whatever else waits before the first attempt.
 void settle_answers_out(LinkChannel& channel, const std::string& frame) {
   AnswersState& state = answers_state();
   const double latest = kLatestAnswerWaits * channel.reply_timeout_seconds();
   state.out.drop_old(ui::clock().monotonic_seconds(), latest);
-  if (!state.out.any_of_kind(frame)) return;
-  // Bytes the last request kept may begin an answer of its own kind only.
-  const std::string kept =
-      reply_answers_request(frame, state.last_frame) ? state.last_kept : std::string();
+  if (state.out.empty()) return;
   // No answer can come later than this, whatever is kept of what is out.
   const double latest_end = ui::clock().monotonic_seconds() + latest;
   while (true) {
@@ -206,7 +202,8 @@ void settle_answers_out(LinkChannel& channel, const std::string& frame) {
     if (!input) return;
     const double now = ui::clock().monotonic_seconds();
     AnswersOut seen = state.out;
-    for (const std::string& answer : answers_in(kept + *input, frame)) {
+    // The bytes the last request kept are the start of what came since.
+    for (const std::string& answer : whole_frames(state.last_kept + *input)) {
       seen.answer_came(answer, frame, now);
     }
     seen.drop_old(now, latest);
