@@ -1,6 +1,7 @@
 #include "dataset/data_set_upload.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -26,6 +27,11 @@ constexpr std::size_t kSummaryLines = 20;
 // No line of a data set file comes near this length; a longer one is refused before it is
 // looked at any further.
 constexpr std::size_t kLongestLine = 256;
+// A data set file is some 30 kB in 2126 lines. A file far beyond either is another file picked
+// by mistake: it is refused before it is read (by its size) or as soon as its lines show it,
+// so that it costs no more memory than a data set would.
+constexpr std::uintmax_t kLargestDataSetFile = std::uintmax_t{4} * 1024 * 1024;
+constexpr std::size_t kMostDataSetLines = 20000;
 // A line shown in a message is cut after this many characters.
 constexpr std::size_t kShownLineCharacters = 80;
 
@@ -123,6 +129,20 @@ bool plan_line(const DataSetFields& fields, UploadLine& line, std::string& reaso
 
 constexpr std::string_view kCannotUpload = "The data set file cannot be uploaded: ";
 constexpr std::string_view kNothingSent = "\n\nNothing has been sent to the controller.";
+
+std::string too_large_message(const std::string& path, std::uintmax_t size) {
+  return std::string(kCannotUpload) + path + " is " + ui::size_text(size) +
+         ", far larger than any data set file (some 30 kB), so it cannot be one." +
+         std::string(kNothingSent);
+}
+
+std::string too_many_lines_message(const std::string& path) {
+  int data_set_lines = 0;
+  for (const DataSetRow& row : data_set_table()) data_set_lines += data_set_entry_count(row);
+  return std::string(kCannotUpload) + path + " has more than " + std::to_string(kMostDataSetLines) +
+         " lines, far more than the " + std::to_string(data_set_lines) +
+         " of a data set file, so it cannot be one." + std::string(kNothingSent);
+}
 
 std::string invalid_message(const InvalidLine& invalid) {
   const std::string number = std::to_string(invalid.number);
@@ -238,9 +258,17 @@ std::string run_upload(DataSetTransferScope& scope) {
   scope.show_wait("ECU<-" + path);
 
   ui::TextFileReader reader;
-  if (!reader.open(path)) return "Cannot open " + reader.error();
+  if (!reader.open(path, kLargestDataSetFile)) {
+    if (reader.refused_size() != 0) return too_large_message(path, reader.refused_size());
+    return "Cannot open " + reader.error();
+  }
+  // Lines are kept whole, so that a long one is named with its length: the size bounds them.
+  reader.set_longest_line(kLargestDataSetFile);
   std::vector<std::string> lines;
-  while (std::optional<std::string> line = reader.read_line()) lines.push_back(std::move(*line));
+  while (std::optional<std::string> line = reader.read_line()) {
+    if (lines.size() == kMostDataSetLines) return too_many_lines_message(path);
+    lines.push_back(std::move(*line));
+  }
   reader.close();
 
   auto plan = plan_upload(lines);

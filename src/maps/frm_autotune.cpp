@@ -119,7 +119,8 @@ LogReadResult read_autotune_log(const std::string& path,
     AutotuneRecord record;
     for (int column = 1; column <= kDataLogFields; ++column) {
       const std::optional<std::string> field = file.read_field();
-      if (!field) return LogReadResult::broken_off;
+      // A field longer than any the log holds kept only its start: the log is damaged there.
+      if (!field || file.cut()) return LogReadResult::broken_off;
       const FieldTaker take = takers.at(static_cast<std::size_t>(column));
       if (take != nullptr && !take(ui::leading_number(*field), previous, record)) {
         return LogReadResult::broken_off;

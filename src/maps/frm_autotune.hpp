@@ -34,7 +34,8 @@ enum class LogReadResult { read, cannot_open, incompatible, broken_off };
 
 // Reads a data log, handing each record to `each_record` once its TPS_PCNT field is read.
 // A log whose third line is not the format's version is refused before any record; a log
-// that ends inside a record ends the read after the records before it.
+// that ends inside a record, or holds a field longer than a reader keeps, ends the read after
+// the records before it.
 LogReadResult read_autotune_log(const std::string& path,
                                 const std::function<void(const AutotuneRecord&)>& each_record);
 

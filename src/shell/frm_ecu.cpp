@@ -1,6 +1,7 @@
 #include "shell/frm_ecu.hpp"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -60,11 +61,44 @@ constexpr std::array<LambdaUnit, FrmEcuForm::kLambdaUnits> kLambdaUnitTable{{
     {"Lambda is 6.&4 (Methanol)", 6.4F},
 }};
 
+// A start-up file, with what is done without it. A settings file holds a number of a few
+// characters and the about text a few lines: a file thousands of times that size is another
+// file, passed over unread as an unreadable one is, so that start-up never spends its size
+// in memory; a message names it.
+struct StartupFile {
+  const char* name;
+  std::uintmax_t largest;  // bytes
+  const char* kind;        // what such a file holds
+  const char* instead;     // what start-up does without it
+};
+
+constexpr std::uintmax_t kKilobyte = 1024;
+constexpr StartupFile kPortSetting{kPortFile, 64 * kKilobyte, "a port setting",
+                                   "COM1 is used until a port is chosen in the Comm menu"};
+constexpr StartupFile kAboutText{kOemText, 1024 * kKilobyte, "an about text",
+                                 "the About window shows its own text"};
+constexpr StartupFile kLambdaUnit{kLambdaUnitFile, 64 * kKilobyte, "a units setting",
+                                  "the lambda unit is 1.0 until one is chosen in the Units menu"};
+
+// Opens a start-up file; false when it is missing or cannot be read, and when it is far
+// larger than its kind, which `passed_over` then names.
+bool open_startup_file(ui::TextFileReader& reader, const StartupFile& file,
+                       std::vector<std::string>& passed_over) {
+  if (reader.open(file.name, file.largest)) return true;
+  if (reader.refused_size() != 0) {
+    passed_over.push_back(std::string(file.name) + " is " + ui::size_text(reader.refused_size()) +
+                          ", far larger than " + file.kind +
+                          " can be, so it was not read: " + file.instead + ".");
+  }
+  return false;
+}
+
 // The first comma-delimited item of a settings file, read as a number; nothing when the
 // file cannot be read, is empty, or its item does not start with a number.
-std::optional<double> read_first_number(const std::string& path) {
+std::optional<double> read_first_number(const StartupFile& file,
+                                        std::vector<std::string>& passed_over) {
   ui::TextFileReader reader;
-  if (!reader.open(path)) return std::nullopt;
+  if (!open_startup_file(reader, file, passed_over)) return std::nullopt;
   const std::optional<std::string> item = reader.read_field();
   reader.close();
   if (!item) return std::nullopt;
@@ -240,7 +274,9 @@ void FrmEcuForm::on_load() {
     ui::msg_box(kDemoMessage);
   }
 
-  read_port_setting();
+  // Files passed over as far too large, named in one message at the end.
+  std::vector<std::string> passed_over;
+  read_port_setting(passed_over);
 
   master_mode = 0;
   if (ui::file_exists(kMasterModeMarker)) {
@@ -250,7 +286,7 @@ void FrmEcuForm::on_load() {
     set_caption(kTitle);
   }
 
-  brand_windows();
+  brand_windows(passed_over);
 
   map_sensor_gain = 115.0F;
   map_sensor_offset = 10.0F;
@@ -268,31 +304,40 @@ void FrmEcuForm::on_load() {
   branding.version = kVersionText;
   frm_about().show_branding();
 
-  restore_lambda_unit();
+  restore_lambda_unit(passed_over);
+
+  if (!passed_over.empty()) {
+    std::string text = passed_over.front();
+    for (std::size_t k = 1; k < passed_over.size(); ++k) text += "\n\n" + passed_over[k];
+    ui::msg_box(text, ui::MsgButtons::ok, ui::MsgIcon::exclamation);
+  }
 }
 
-void FrmEcuForm::read_port_setting() {
+void FrmEcuForm::read_port_setting(std::vector<std::string>& passed_over) {
   // A missing, empty or unreadable file must not stop the console: COM1 is assumed and the
   // Comm menu writes a proper file when the user picks a port.
   com_port = kDefaultComPort;
-  if (const std::optional<double> number = read_first_number(kPortFile)) {
+  if (const std::optional<double> number = read_first_number(kPortSetting, passed_over)) {
     if (const std::optional<std::int16_t> port = ui::round_to_int16(*number)) com_port = *port;
   }
   // A number outside 1 to 10 ticks nothing and is kept; opening that port reports it.
   if (com_port >= 1 && com_port <= kComPortItems) comm_port_item(com_port).set_checked(true);
 }
 
-void FrmEcuForm::brand_windows() {
+void FrmEcuForm::brand_windows(std::vector<std::string>& passed_over) {
   // Read here only. A missing or unreadable picture leaves the boxes empty; the console
   // works without it.
   branding.picture = ui::Picture::read(kOemPicture);
   Picture1.set_picture(branding.picture);
 
   // Without the text file the about window keeps its own description.
-  if (const auto lines = ui::read_all_lines(kOemText)) {
+  ui::TextFileReader reader;
+  if (open_startup_file(reader, kAboutText, passed_over)) {
+    // Lines are kept whole: the file's size bounds them.
+    reader.set_longest_line(kAboutText.largest);
     std::string text;
-    for (const std::string& line : *lines) {
-      text += line;
+    while (const std::optional<std::string> line = reader.read_line()) {
+      text += *line;
       text += '\r';
     }
     branding.about_text = text;
@@ -302,7 +347,7 @@ void FrmEcuForm::brand_windows() {
   frm_about().show_branding();
 }
 
-void FrmEcuForm::restore_lambda_unit() {
+void FrmEcuForm::restore_lambda_unit(std::vector<std::string>& passed_over) {
   if (!ui::file_exists(kLambdaUnitFile)) {
     // Only the default is recorded, so a folder that cannot be written loses nothing.
     ui::write_text_file_atomic(kLambdaUnitFile, {"0"}, nullptr);
@@ -310,7 +355,7 @@ void FrmEcuForm::restore_lambda_unit() {
   }
   // An empty, non-numeric or out-of-range entry (above 4.5 it rounds to 5, which has no
   // menu item) leaves the default unit.
-  const std::optional<double> value = read_first_number(kLambdaUnitFile);
+  const std::optional<double> value = read_first_number(kLambdaUnit, passed_over);
   if (!value || *value < 0.0 || *value >= kLambdaUnits) return;
   const std::optional<std::int16_t> index = ui::round_to_int16(*value);
   if (!index || *index >= kLambdaUnits) return;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/basic_types.hpp"
 #include "model/view_number.hpp"
@@ -155,9 +156,10 @@ class FrmEcuForm : public ui::Form {
   void build_menus();
   void wire_handlers();
 
-  void read_port_setting();
-  void brand_windows();
-  void restore_lambda_unit();
+  // Each names in `passed_over` a file it did not read because it is far too large.
+  void read_port_setting(std::vector<std::string>& passed_over);
+  void brand_windows(std::vector<std::string>& passed_over);
+  void restore_lambda_unit(std::vector<std::string>& passed_over);
 
   bool activated_before_ = false;
 };

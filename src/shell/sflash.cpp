@@ -1,5 +1,6 @@
 #include "shell/sflash.hpp"
 
+#include <cstdint>
 #include <optional>
 
 #include "link/comm_port.hpp"
@@ -41,6 +42,43 @@ constexpr std::size_t kOutputQueueLimit = 128;
 // A line that takes nothing for this long is dead: the transfer fails instead of hanging.
 constexpr double kStallLimitSeconds = 5.0;
 constexpr double kStallStepSeconds = 0.001;
+// A firmware file is a few megabytes of S-records: a file far larger is something else, and
+// is refused before it is read rather than held in memory.
+constexpr std::uintmax_t kLargestFirmwareFile = std::uintmax_t{16} * 1024 * 1024;
+
+// The firmware file's lines as one text, each line ended by '\n', so that the file costs its
+// size in memory whatever its lines (as a string each, empty lines cost 32 times theirs).
+// Nothing when it cannot be sent, after a message that says why.
+std::optional<std::string> read_firmware(const std::string& path) {
+  const auto refuse = [&path](const std::string& why) {
+    ui::msg_box("The firmware file " + path + " " + why + ". Nothing was sent.", ui::MsgButtons::ok,
+                ui::MsgIcon::exclamation);
+    return std::nullopt;
+  };
+  ui::TextFileReader reader;
+  if (!reader.open(path, kLargestFirmwareFile)) {
+    if (reader.refused_size() == 0) return refuse("cannot be read");
+    return refuse("is " + ui::size_text(reader.refused_size()) +
+                  ", far larger than any firmware file (a few MB), so it cannot be one");
+  }
+  // Lines are kept whole: the file's size bounds them.
+  reader.set_longest_line(kLargestFirmwareFile);
+  std::string lines;
+  while (const std::optional<std::string> line = reader.read_line()) {
+    lines += *line;
+    lines += '\n';
+  }
+  if (lines.empty()) return refuse("is empty");
+  return lines;
+}
+
+// The first line of the rest of a text whose every line ends in '\n', taken off it.
+std::string_view take_line(std::string_view& rest) {
+  const std::size_t end = rest.find('\n');
+  const std::string_view line = rest.substr(0, end);
+  rest.remove_prefix(end + 1);
+  return line;
+}
 
 // Notes when the line last moved, so that a wait without progress ends.
 class StallWatch {
@@ -223,17 +261,8 @@ void SflashForm::Command1_Click() {
   request.overwrite_prompt = false;
   const std::optional<std::string> path = ui::file_dialog(request);
   if (!path || path->empty() || *path == kNoFileChosen) return;
-  const auto lines = ui::read_all_lines(*path);
-  if (!lines) {
-    ui::msg_box("The firmware file " + *path + " cannot be read. Nothing was sent.",
-                ui::MsgButtons::ok, ui::MsgIcon::exclamation);
-    return;
-  }
-  if (lines->empty()) {
-    ui::msg_box("The firmware file " + *path + " is empty. Nothing was sent.", ui::MsgButtons::ok,
-                ui::MsgIcon::exclamation);
-    return;
-  }
+  const std::optional<std::string> firmware = read_firmware(*path);
+  if (!firmware) return;
 
   Command1.set_enabled(false);
   clear_terminal();
@@ -247,7 +276,7 @@ void SflashForm::Command1_Click() {
   Command2.set_enabled(true);
 
   transfer_running_ = true;
-  run_transfer(*lines);
+  run_transfer(*firmware);
   transfer_running_ = false;
 
   if (flash_error) ui::msg_box(kFlashFailed);
@@ -261,20 +290,23 @@ void SflashForm::Command1_Click() {
   }
 }
 
-void SflashForm::run_transfer(const std::vector<std::string>& lines) {
+void SflashForm::run_transfer(std::string_view firmware) {
   flash_error = !take_over_comm_port();
   flash_halt = false;
   // 32 bits: a firmware file has more lines than a 16-bit count holds.
   Long line_count = 0;
   terminal_column = 0;
+  std::string_view rest = firmware;
   // The first line goes out whole, without line end, and is not counted.
-  if (!flash_error && !(wait_output_queue() && send_to_loader(lines.front()))) flash_error = true;
-  for (std::size_t next = 1; !flash_error && next < lines.size(); ++next) {
+  if (!flash_error && !(wait_output_queue() && send_to_loader(take_line(rest)))) {
+    flash_error = true;
+  }
+  while (!flash_error && !rest.empty()) {
     yield_to_message_loop();
     if (!wait_output_queue()) flash_error = true;
     if (flash_halt || ui::program_ending()) flash_error = true;
     if (flash_error) break;
-    if (!send_line(lines[next])) {
+    if (!send_line(take_line(rest))) {
       flash_error = true;
       break;
     }
@@ -290,7 +322,7 @@ void SflashForm::run_transfer(const std::vector<std::string>& lines) {
   }
 }
 
-bool SflashForm::send_line(const std::string& line) {
+bool SflashForm::send_line(std::string_view line) {
   if (char_delay_box.value() != ui::CheckBox::checked) return send_to_loader(line);
   for (const char character : line) {
     if (!send_to_loader(std::string_view(&character, 1))) return false;

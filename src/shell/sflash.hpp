@@ -58,8 +58,9 @@ class SflashForm : public ui::Form {
   bool take_over_comm_port();
   // Moves whatever the loader sent into the terminal.
   void show_loader_output();
-  void run_transfer(const std::vector<std::string>& lines);
-  bool send_line(const std::string& line);
+  // Sends the firmware file's lines, each ended by '\n' in `firmware`.
+  void run_transfer(std::string_view firmware);
+  bool send_line(std::string_view line);
   // Sends every byte; false when the port failed or took nothing for about 5 s.
   bool send_to_loader(std::string_view bytes);
   // Waits until the port's output buffer holds 128 bytes or fewer; false when it failed or

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "ui/atomic_file_writer.hpp"
+#include "ui/format.hpp"
 #include "ui/number_parse.hpp"
 
 namespace ui {
@@ -33,9 +34,12 @@ void set_error(std::string* error, std::string text) {
 
 // ---- TextFileReader ----
 
-bool TextFileReader::open(const std::string& path) {
+bool TextFileReader::open(const std::string& path, std::uintmax_t largest) {
   close();
   error_.clear();
+  refused_size_ = 0;
+  bytes_left_ = largest;
+  cut_ = false;
   // Only a regular file is read: a folder opens as a stream and then fails on the first
   // read, and a pipe or a device may block the console or never come to an end.
   std::error_code code;
@@ -50,6 +54,22 @@ bool TextFileReader::open(const std::string& path) {
     error_ = describe_errno(path, errno);
     return false;
   }
+  if (largest == kAnyFileSize) return true;
+  // Measured on the file opened, not on whatever the name leads to by now.
+  const std::streamoff size = stream_.seekg(0, std::ios::end).tellg();
+  stream_.seekg(0);
+  if (size < 0 || !stream_) {
+    error_ = describe_errno(path, 0);
+    close();
+    return false;
+  }
+  if (static_cast<std::uintmax_t>(size) > largest) {
+    refused_size_ = static_cast<std::uintmax_t>(size);
+    error_ = path + ": " + size_text(refused_size_) + ", more than the " + size_text(largest) +
+             " such a file can hold";
+    close();
+    return false;
+  }
   return true;
 }
 
@@ -59,13 +79,23 @@ void TextFileReader::close() {
 }
 
 int TextFileReader::peek() {
-  if (!stream_.is_open()) return end_of_file;
+  if (!stream_.is_open() || bytes_left_ == 0) return end_of_file;
   return stream_.rdbuf()->sgetc();
 }
 
 int TextFileReader::next() {
-  if (!stream_.is_open()) return end_of_file;
-  return stream_.rdbuf()->sbumpc();
+  if (!stream_.is_open() || bytes_left_ == 0) return end_of_file;
+  const int c = stream_.rdbuf()->sbumpc();
+  if (c != end_of_file && bytes_left_ != kAnyFileSize) --bytes_left_;
+  return c;
+}
+
+void TextFileReader::keep(std::string& text, int c) {
+  if (text.size() < longest_line_) {
+    text.push_back(static_cast<char>(c));
+  } else {
+    cut_ = true;
+  }
 }
 
 bool TextFileReader::at_end() {
@@ -84,16 +114,16 @@ void TextFileReader::skip_line_end() {
 
 std::optional<std::string> TextFileReader::read_line() {
   if (at_end()) return std::nullopt;
+  cut_ = false;
   std::string line;
-  for (int c = peek(); c != end_of_file && c != '\r' && c != '\n'; c = peek()) {
-    line.push_back(static_cast<char>(next()));
-  }
+  for (int c = peek(); c != end_of_file && c != '\r' && c != '\n'; c = peek()) keep(line, next());
   skip_line_end();
   return line;
 }
 
 std::optional<std::string> TextFileReader::read_field() {
   if (at_end()) return std::nullopt;
+  cut_ = false;
   while (peek() == ' ' || peek() == '\t') next();
 
   std::string field;
@@ -102,12 +132,10 @@ std::optional<std::string> TextFileReader::read_field() {
   };
   if (peek() == '"') {
     next();
-    for (int c = next(); c != end_of_file && c != '"'; c = next()) {
-      field.push_back(static_cast<char>(c));
-    }
+    for (int c = next(); c != end_of_file && c != '"'; c = next()) keep(field, c);
     while (!at_delimiter(peek())) next();
   } else {
-    while (!at_delimiter(peek())) field.push_back(static_cast<char>(next()));
+    while (!at_delimiter(peek())) keep(field, next());
     while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
   }
   if (peek() == ',') {
@@ -247,6 +275,21 @@ std::optional<std::vector<std::string>> read_all_lines(const std::string& path) 
   std::vector<std::string> lines;
   while (std::optional<std::string> line = reader.read_line()) lines.push_back(std::move(*line));
   return lines;
+}
+
+std::string size_text(std::uintmax_t bytes) {
+  constexpr std::array<const char*, 4> kUnits{"bytes", "kB", "MB", "GB"};
+  constexpr double kStep = 1024;
+  auto value = static_cast<double>(bytes);
+  std::size_t unit = 0;
+  while (value >= kStep && unit + 1 < kUnits.size()) {
+    value /= kStep;
+    ++unit;
+  }
+  if (unit == 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  std::string text = format_number(value, value < 10 ? "0.0" : "0");
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text + " " + kUnits.at(unit);
 }
 
 }  // namespace ui

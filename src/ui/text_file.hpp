@@ -3,14 +3,22 @@
 // (never decoded, so the degree sign stays the byte 0xB0), lines written with CR LF, and
 // every failure reported as a result with an error text, never thrown.
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ui {
+
+// What a reader keeps of a line or a field: far longer than any line of the console's files
+// (a data log row is some 200 characters), so that a file of one endless line costs no more.
+inline constexpr std::size_t kLongestTextLine = std::size_t{64} * 1024;
+// No bound on a file's size.
+inline constexpr std::uintmax_t kAnyFileSize = std::numeric_limits<std::uintmax_t>::max();
 
 // Sequential input. Lines may end in CR LF, LF or a lone CR; a last line without a line
 // end is still a line. Lines and comma-delimited fields may be read from the same file.
@@ -20,11 +28,20 @@ class TextFileReader {
   explicit TextFileReader(const std::string& path) { open(path); }
 
   // Opens a regular file for reading; false with error() set when it cannot (a folder, a
-  // pipe or a device is refused).
-  bool open(const std::string& path);
+  // pipe or a device is refused). A file of more than `largest` bytes is refused unread
+  // (refused_size() gives its size), so that a file far larger than any of its kind costs
+  // nothing; should the file grow while it is read, reading ends after `largest` bytes.
+  bool open(const std::string& path, std::uintmax_t largest = kAnyFileSize);
   void close();
   [[nodiscard]] bool is_open() const { return stream_.is_open(); }
   [[nodiscard]] const std::string& error() const { return error_; }
+  // The size of the file the last open refused as too large; 0 when it refused none.
+  [[nodiscard]] std::uintmax_t refused_size() const { return refused_size_; }
+
+  // A line or field longer than this keeps its first characters only: the rest of it is
+  // read past, and cut() says so until the next line or field is read.
+  void set_longest_line(std::size_t characters) { longest_line_ = characters; }
+  [[nodiscard]] bool cut() const { return cut_; }
 
   // True once every byte has been read (or when no file is open).
   [[nodiscard]] bool at_end();
@@ -45,9 +62,15 @@ class TextFileReader {
   int next();
   // Consumes a line end at the current position, if there is one.
   void skip_line_end();
+  // Appends the character while the text is shorter than the longest line kept.
+  void keep(std::string& text, int c);
 
   std::ifstream stream_;
   std::string error_;
+  std::uintmax_t refused_size_ = 0;
+  std::uintmax_t bytes_left_ = kAnyFileSize;
+  std::size_t longest_line_ = kLongestTextLine;
+  bool cut_ = false;
 };
 
 // Sequential output. Every write reports failure as false and keeps the reason in error().
@@ -99,5 +122,8 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
 
 // Every line of a file, line ends removed; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> read_all_lines(const std::string& path);
+
+// A file's size as a message gives it: "800 bytes", "64 kB", "1.5 GB".
+std::string size_text(std::uintmax_t bytes);
 
 }  // namespace ui

@@ -98,6 +98,8 @@ std::optional<DynoMaxima> plot_dyno_file(const std::string& path, Single torque_
   Point previous_torque;
   Point previous_power;
   while (const std::optional<std::string> line = reader.read_line()) {
+    // A line longer than any record keeps only its start: it is skipped like a short one.
+    if (reader.cut()) continue;
     const std::vector<std::string_view> fields = split_fields(*line);
     if (fields.size() < static_cast<std::size_t>(kDynoLogFields)) continue;
     const double time = ui::leading_number(fields.at(time_field));

@@ -35,8 +35,9 @@ struct DynoMaxima {
 // torque and power, or nothing when the file does not exist. With an area it also draws each
 // record's torque and power point, joined to the previous one, against `torque_scale` at the
 // top edge. Torque is the rpm change per unit of the Time column; power is rpm / 5252 times
-// torque. A record of fewer fields, or whose time, rpm, torque or power is beyond a single,
-// is skipped; a point beyond a single is not drawn; with a zero rpm span nothing is drawn.
+// torque. A record of fewer fields, one longer than the longest line a reader keeps, or
+// whose time, rpm, torque or power is beyond a single, is skipped; a point beyond a single is not
+// drawn; with a zero rpm span nothing is drawn.
 std::optional<DynoMaxima> plot_dyno_file(const std::string& path, Single torque_scale,
                                          const DynoAxis& axis, ui::PictureBox* area,
                                          DynoCurveColours colours);

@@ -316,9 +316,20 @@ TEST_F(DataSetTransferTest, UploadRefusesAFileThatWouldSendNothingAndShowsBadLin
     const char* what;
     std::string file;
     std::string message;
+    std::uintmax_t size = 0;  // the file made this long with zeros (sparse), when not 0
   };
   const std::string long_line = "ACC_SEN = " + std::string(300, '1');
+  std::string short_lines;
+  for (int k = 0; k < 20001; ++k) short_lines += "x\n";
   const Case cases[] = {
+      {"50 MB", "x\n",
+       "The data set file cannot be uploaded: wrong.set is 50 MB, far larger than any data set "
+       "file (some 30 kB), so it cannot be one.\n\nNothing has been sent to the controller.",
+       std::uintmax_t{50} << 20},
+      {"20001 lines", short_lines,
+       "The data set file cannot be uploaded: wrong.set has more than 20000 lines, far more than "
+       "the 2126 of a data set file, so it cannot be one.\n\nNothing has been sent to the "
+       "controller."},
       {"random bytes",
        std::string("\x01\x9A\x00zz\r\n\x7F\x10"
                    "abc\r\n",
@@ -356,6 +367,7 @@ TEST_F(DataSetTransferTest, UploadRefusesAFileThatWouldSendNothingAndShowsBadLin
   };
   for (const Case& c : cases) {
     std::ofstream("wrong.set", std::ios::binary) << c.file;
+    if (c.size != 0) std::filesystem::resize_file("wrong.set", c.size);
     const std::size_t before = controller_->request_count();
     presenter_->shown_messages.clear();
     upload("wrong.set");

@@ -11,6 +11,7 @@
 #include "maps/frm_autotune.hpp"
 #include "model/shared_state.hpp"
 #include "support/console_test.hpp"
+#include "ui/text_file.hpp"
 #include "views/data_log.hpp"
 
 namespace ecu {
@@ -71,6 +72,11 @@ TEST_F(AutotuneTest, ReadsEachRecordOfAPlotterLogAndLoadingItLeavesTheFactorGrid
   EXPECT_EQ(window.autotune_inj_factors.cell_text(16, 1), "1.1");
   EXPECT_EQ(window.autotune_tps_factors.cell_text(16, 1), "0.9");
 
+  // A field longer than a reader keeps ends the read: the last row again, its first padded.
+  std::string padded = ui::read_all_lines("run.csv")->back();
+  padded.insert(padded.find(','), 70000, ' ');
+  std::ofstream("run.csv", std::ios::app) << padded << "\r\n";
+  EXPECT_EQ(read("run.csv", LogReadResult::broken_off).size(), 3U);
   // A log broken off inside a record keeps the records before it; one of headers only has none.
   std::ofstream("run.csv", std::ios::app) << "12:00:00,3.00,1500,0.95,80,10.0\n";
   EXPECT_EQ(read("run.csv", LogReadResult::broken_off).size(), 3U);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -160,6 +161,8 @@ TEST_F(SflashTest, HaltOrCloseStopBeforeTheNextLineAndAnActivationMeanwhileSends
 
 TEST_F(SflashTest, AnEmptyOrMissingFileIsReportedAndNothingIsSent) {
   std::ofstream("empty.s").close();
+  std::ofstream("huge.s") << kLine0 << "\r\n";
+  std::filesystem::resize_file("huge.s", std::uintmax_t{20} << 20);
   sflash().show();
   for (int pass = 0; pass < 2000 && loader_->received() != "q"; ++pass) {
     ui::event_loop().wait_pass(ui::UserInput::allow);
@@ -170,13 +173,16 @@ TEST_F(SflashTest, AnEmptyOrMissingFileIsReportedAndNothingIsSent) {
   } cases[] = {
       {"empty.s", "The firmware file empty.s is empty. Nothing was sent."},
       {"missing.s", "The firmware file missing.s cannot be read. Nothing was sent."},
+      {"huge.s",
+       "The firmware file huge.s is 20 MB, far larger than any firmware file (a few MB), so it "
+       "cannot be one. Nothing was sent."},
   };
   for (const auto& sample : cases) {
     flash(sample.file);
     EXPECT_EQ(last_message(), sample.message);
     expect_buttons_usable();
   }
-  EXPECT_EQ(loader_->received(), "qqq");
+  EXPECT_EQ(loader_->received(), "qqqq");
 }
 
 TEST_F(SflashTest, APortThatCannotOpenIsNamed) {

@@ -29,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kJpegBytes = std::string("\xFF\xD8\xFF\xE0", 4) + "JFIF body";
+// A number, then zeros to 100 kB: thousands of times what a settings file holds.
+const std::string kNumberIn100kB = "3" + std::string(102399, '\0');
 constexpr const char* kAboutDesignText =
     "Quellar.EXE, Windows based monitor/programmer for crank triggered engine control.";
 
@@ -91,6 +93,13 @@ class StartupTest : public test::ConsoleTest {
       if (FrmEcu().menuUnitsLambda[k].checked()) checked.push_back(k);
     }
     return checked;
+  }
+
+  // The texts of the message boxes shown so far, one a line.
+  std::string shown_text() {
+    std::string text;
+    for (const ui::MessageBoxRequest& box : presenter().shown_messages) text += box.text + "\n";
+    return text;
   }
 
   static std::vector<int> checked_comm_items() {
@@ -177,6 +186,7 @@ struct PortCase {
   std::optional<std::string> content;  // nullopt: no port.cfg at all
   Integer com_port;
   std::vector<int> checked;
+  const char* message = "";
 };
 
 TEST_F(StartupTest, PortSettingTicksItsCommItemAndFallsBackToComOne) {
@@ -189,6 +199,12 @@ TEST_F(StartupTest, PortSettingTicksItsCommItemAndFallsBackToComOne) {
       {"empty file", "", 1, {1}},
       {"no number in the file", "COM3\r\n", 1, {1}},
       {"too large for a port number", "99999999", 1, {1}},
+      {"far larger than a port setting",
+       kNumberIn100kB,
+       1,
+       {1},
+       "port.cfg is 100 kB, far larger than a port setting can be, so it was not read: COM1 is "
+       "used until a port is chosen in the Comm menu.\n"},
   };
   for (const PortCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -203,7 +219,7 @@ TEST_F(StartupTest, PortSettingTicksItsCommItemAndFallsBackToComOne) {
     EXPECT_EQ(com_port, c.com_port);
     EXPECT_EQ(checked_comm_items(), c.checked);
     EXPECT_FALSE(program_ended());
-    EXPECT_TRUE(presenter().shown_messages.empty());
+    EXPECT_EQ(shown_text(), c.message);
     // The start-up goes on to its last step.
     EXPECT_TRUE(fs::exists("lambda.txt"));
   }
@@ -290,15 +306,30 @@ std::int64_t bytes_read_by_this_thread() {
 }
 
 // A 100 MB OEM.JPG (sparse) of zeros, or with a JPEG's first bytes but a size no picture has:
-// start-up reads no more than its first bytes and goes on without a picture.
+// start-up reads no more than its first bytes and goes on without a picture. An OEM.TXT of
+// that size is not read at all, and named.
 TEST_F(StartupTest, HugeBrandingFileIsReadNoFurtherThanItsFirstBytes) {
-  for (const std::string& head : {std::string(), std::string("\xFF\xD8\xFF\xE0", 4)}) {
-    SCOPED_TRACE(head.empty() ? "zeros" : "a JPEG's first bytes");
+  struct Case {
+    std::string file;
+    std::string head;
+    const char* about_text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"OEM.JPG", "", "Branding\r", ""},
+      {"OEM.JPG", std::string("\xFF\xD8\xFF\xE0", 4), "Branding\r", ""},
+      {"OEM.TXT", "Text\r\n", kAboutDesignText,
+       "OEM.TXT is 95 MB, far larger than an about text can be, so it was not read: the About "
+       "window shows its own text.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.head.empty() ? " of zeros" : " with a head"));
+    const std::string picture = c.file == "OEM.JPG" ? "" : "OEM.JPG";
     TearDown();
     SetUp();
     lay_down_installation();
-    write_file("OEM.JPG", head);
-    fs::resize_file("OEM.JPG", 100'000'000);
+    write_file(c.file, c.head);
+    fs::resize_file(c.file, 100'000'000);
     const std::int64_t before = bytes_read_by_this_thread();
     ASSERT_GE(before, 0) << "the system counts no thread's reads";
 
@@ -306,10 +337,12 @@ TEST_F(StartupTest, HugeBrandingFileIsReadNoFurtherThanItsFirstBytes) {
 
     // Its files' few bytes and one buffer of the picture's; a whole read is 100 MB.
     EXPECT_LT(bytes_read_by_this_thread() - before, 65'536);
-    EXPECT_EQ(main_window.Picture1.picture_path(), "");
-    EXPECT_EQ(frm_about().Picture1.picture_path(), "");
-    EXPECT_EQ(frm_about().oemtext.caption(), "Branding\r");
+    EXPECT_EQ(main_window.Picture1.picture_path(), picture);
+    EXPECT_EQ(frm_about().Picture1.picture_path(), picture);
+    EXPECT_EQ(frm_about().oemtext.caption(), c.about_text);
+    EXPECT_EQ(shown_text(), c.message);
     EXPECT_FALSE(program_ended());
+    EXPECT_TRUE(fs::exists("lambda.txt")) << "start-up runs to its end";
   }
 }
 
@@ -381,6 +414,7 @@ struct LambdaCase {
   Single factor;
   int checked;
   std::string content_after;
+  const char* message = "";
 };
 
 TEST_F(StartupTest, LambdaUnitIsRestoredOnlyFromAValidEntryAndNeverRewritten) {
@@ -396,6 +430,9 @@ TEST_F(StartupTest, LambdaUnitIsRestoredOnlyFromAValidEntryAndNeverRewritten) {
       {"half rounds to even 4", "4.5", 6.4F, 4, "4.5"},
       {"half rounds to even 2", "2.5", 9.0F, 2, "2.5"},
       {"leading number", "2 units", 9.0F, 2, "2 units"},
+      {"far larger than a units setting", kNumberIn100kB, 1.0F, 0, kNumberIn100kB,
+       "lambda.txt is 100 kB, far larger than a units setting can be, so it was not read: the "
+       "lambda unit is 1.0 until one is chosen in the Units menu.\n"},
   };
   for (const LambdaCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -409,7 +446,7 @@ TEST_F(StartupTest, LambdaUnitIsRestoredOnlyFromAValidEntryAndNeverRewritten) {
     EXPECT_FLOAT_EQ(afr_factor, c.factor);
     EXPECT_EQ(checked_lambda_items(), std::vector<int>{c.checked});
     EXPECT_EQ(read_file("lambda.txt"), c.content_after);
-    EXPECT_TRUE(presenter().shown_messages.empty());
+    EXPECT_EQ(shown_text(), c.message);
   }
 }
 

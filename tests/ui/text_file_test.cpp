@@ -112,6 +112,26 @@ TEST_F(TextFileTest, HeaderLinesThenNumberFieldsLikeALogReader) {
   EXPECT_EQ(reader.read_number_field(), std::nullopt);
 }
 
+// A line or field keeps its first 64 kB and the rest is read past; a file over the size asked
+// for is refused unread, and one that grows meanwhile is read no further than that size.
+TEST_F(TextFileTest, KeepsTheStartOfALongLineOrFieldAndNoFileBeyondTheSizeAskedFor) {
+  write_raw(path("long.csv"), std::string(70000, 'a') + "\r\nb," + std::string(70000, 'c'));
+  ui::TextFileReader reader(path("long.csv"));
+  EXPECT_EQ(reader.read_line()->size(), 65536U);
+  EXPECT_TRUE(reader.cut());
+  EXPECT_EQ(reader.read_field(), "b");
+  EXPECT_FALSE(reader.cut());
+  EXPECT_EQ(reader.read_field()->size(), 65536U);
+  EXPECT_TRUE(reader.cut());
+
+  write_raw(path("port.cfg"), "10\r\n");
+  EXPECT_FALSE(reader.open(path("port.cfg"), 3));
+  EXPECT_EQ(reader.refused_size(), 4U);
+  ASSERT_TRUE(reader.open(path("port.cfg"), 4));
+  std::ofstream(path("port.cfg"), std::ios::app) << "2\r\n";
+  EXPECT_EQ(lines_of(reader), Lines{"10"});
+}
+
 TEST_F(TextFileTest, UnterminatedQuoteRunsToEndOfFile) {
   write_raw(path("quote.csv"), "\"open,field\r\nmore");
   ui::TextFileReader reader(path("quote.csv"));

@@ -173,7 +173,11 @@ TEST_F(DynoPageTest, EveryValueBeyondASingleSkipsItsRecordAndLeavesTheMaximaFini
   };
   // Each log measures and draws as its two good records alone: torque 252 rpm / 0.2 = 1260,
   // power 5252 / 5252 x 1260 = 1260, four drawing operations a record.
+  // A whole record in the first 64 kB of a longer line, which is no record.
+  const std::string long_line =
+      "5126,1.00,50.0,85,30,1.000,5,0.5,3,0.,2,0.25,1.00,0.0, 0" + std::string(70000, ' ');
   const Case cases[] = {
+      {"line", {{"0.100", "5000"}, {"0.200", long_line.c_str()}, {"0.300", "5252"}}},
       {"none", {{"0.100", "5000"}, {"0.300", "5252"}}},
       {"rpm", {{"0.100", "5000"}, {"0.200", "1E39"}, {"0.300", "5252"}}},
       {"negative rpm", {{"0.100", "5000"}, {"0.200", "-1E39"}, {"0.300", "5252"}}},
