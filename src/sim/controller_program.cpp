@@ -18,10 +18,16 @@ constexpr timespec kWaitStep{0, 100'000'000};
 // The signals whose default ends a program, taken here instead so the last change is saved
 // first: the terminal closed (SIGHUP), Ctrl-C and Ctrl-\, the output's reader gone (SIGPIPE),
 // kill's default and the others a user or a limit sends. The real-time ones are added below.
-// Those a fault raises cannot be waited for and SIGKILL cannot be taken at all; SIGXFSZ stays
-// the file writer's, which turns it into a save that fails with a message.
-constexpr std::array kEndingSignals{SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM,
-                                    SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGPWR};
+// Those that report a fault (SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP) keep
+// their default and its core file, SIGKILL cannot be taken at all, and SIGXFSZ stays the file
+// writer's, which turns it into a save that fails with a message.
+constexpr std::array kEndingSignals{
+    SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM,
+    SIGUSR2,   SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGPWR,
+#ifdef SIGSTKFLT  // not on every processor
+    SIGSTKFLT,
+#endif
+};
 
 bool ignored_from_the_start(int signal_number) {
   struct sigaction current {};

@@ -28,37 +28,45 @@ using namespace std::chrono_literals;
 
 struct Program {
   pid_t pid = -1;
-  // Both its outputs until it named its terminal (the last line) or ended.
+  int output = -1;  // both its outputs
+  // Its lines until it named its terminal (the last line) or ended.
   std::vector<std::string> lines;
   [[nodiscard]] bool started() const { return !lines.empty() && lines.back().starts_with("/dev/"); }
 };
 
-// The program in a child, with saving paced so that only its end saves.
-Program start_program(const std::string& calibration_path) {
+// The next line of its outputs, or "" once they ended.
+std::string next_line(const Program& program) {
+  std::string line;
+  for (char byte = 0; ::read(program.output, &byte, 1) == 1 && byte != '\n';) line += byte;
+  return line;
+}
+
+// The program in a child, with saving paced so that only its end saves, started with
+// `ignored` ignored as nohup does.
+Program start_program(const std::string& calibration_path, int ignored = 0) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return {};
   std::fflush(nullptr);
-  Program program{::fork(), {}};
+  Program program{::fork(), pipe_ends[0], {}};
   if (program.pid == 0) {
     ::dup2(pipe_ends[1], STDOUT_FILENO);
     ::dup2(pipe_ends[1], STDERR_FILENO);
     // As a program started from a terminal has them, whatever the tests were started with.
     for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM})
       std::signal(signal_number, SIG_DFL);
+    if (ignored != 0) std::signal(ignored, SIG_IGN);
     ::_exit(sim::run_controller_program({calibration_path, 0, 0.0, {24h, 24h}}));
   }
   ::close(pipe_ends[1]);
-  std::string line;
-  for (char byte = 0; !program.started() && ::read(pipe_ends[0], &byte, 1) == 1;) {
-    if (byte != '\n') line += byte;
-    if (byte == '\n') program.lines.push_back(std::exchange(line, ""));
+  for (std::string line; !program.started() && !(line = next_line(program)).empty();) {
+    program.lines.push_back(line);
   }
-  ::close(pipe_ends[0]);
   return program;
 }
 
 // Its exit status once it ended, or -1 when a signal ended it.
 int exit_status(const Program& program) {
+  ::close(program.output);
   int status = 0;
   ::waitpid(program.pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -80,14 +88,28 @@ bool write_memory_byte(const Program& program) {
 using ControllerProgramTest = test::LinkTest;
 
 TEST_F(ControllerProgramTest, KeepsTheLastChangeOnEverySignalThatEndsIt) {
-  for (const int signal_number : {SIGHUP, SIGQUIT, SIGPIPE, SIGTERM, SIGINT}) {
+  struct Case {
+    int signal_number;
+    bool ignored_at_start;  // then it goes on, and SIGTERM ends it
+  };
+  const Case cases[] = {{SIGHUP, false}, {SIGQUIT, false},   {SIGPIPE, false}, {SIGTERM, false},
+                        {SIGINT, false}, {SIGSTKFLT, false}, {SIGHUP, true}};
+  for (const Case& c : cases) {
+    const std::string name =
+        ::strsignal(c.signal_number) + std::string(c.ignored_at_start ? " ignored" : "");
     std::filesystem::remove("cal.txt");
-    const Program program = start_program("cal.txt");
-    ASSERT_TRUE(program.started() && write_memory_byte(program)) << signal_number;
-    ::kill(program.pid, signal_number);
-    EXPECT_EQ(exit_status(program), 0) << ::strsignal(signal_number);
-    EXPECT_EQ(sim::load_calibration_file("cal.txt").calibration.memory[0x0100], 0x5A)
-        << ::strsignal(signal_number);
+    const Program program = start_program("cal.txt", c.ignored_at_start ? c.signal_number : 0);
+    ASSERT_TRUE(program.started() && write_memory_byte(program)) << name;
+    ::kill(program.pid, c.signal_number);
+    if (c.ignored_at_start) {
+      // Of two signals waiting, the system gives the lower-numbered first: a SIGHUP taken
+      // would end it before it counts.
+      ::kill(program.pid, SIGUSR1);
+      EXPECT_EQ(next_line(program), "1 requests answered so far") << name;
+      ::kill(program.pid, SIGTERM);
+    }
+    EXPECT_EQ(exit_status(program), 0) << name;
+    EXPECT_EQ(sim::load_calibration_file("cal.txt").calibration.memory[0x0100], 0x5A) << name;
   }
 }
 
