@@ -89,7 +89,10 @@ void CalibrationKeeper::check(ProgramClock::time_point now, bool ending) {
   failed_count_ = count;
   first_unsaved_ = now;
   // Said once until a save succeeds, and at the end.
-  if (!reported_ || ending) std::fprintf(stderr, "simulated_controller: %s\n", problem.c_str());
+  if (!reported_ || ending) {
+    std::fprintf(stderr, "simulated_controller: %s%s\n", problem.c_str(),
+                 ending ? "; the changes since its last save are lost" : "");
+  }
   reported_ = true;
 }
 
@@ -134,7 +137,7 @@ int run_controller_program(const ProgramOptions& options) {
   }
   keeper.check(ProgramClock::now(), true);
   std::printf("%zu requests answered\n", controller.answer_count());
-  return 0;
+  return keeper.last_save_failed() ? 2 : 0;
 }
 
 }  // namespace sim

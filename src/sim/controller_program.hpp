@@ -32,6 +32,8 @@ class CalibrationKeeper {
 
   // Saves what changed when it is due at `now`; `ending` saves whatever is unsaved.
   void check(ProgramClock::time_point now, bool ending);
+  // The last save failed, so the changes since the one before are not in the file.
+  [[nodiscard]] bool last_save_failed() const { return failed_count_.has_value(); }
 
  private:
   const SimulatedController& controller_;
@@ -54,8 +56,9 @@ struct ProgramOptions {
 };
 
 // Prints the terminal's device on the output and answers until a signal ends it, then saves
-// what is unsaved: 0. A calibration file another program holds, or that is no regular file,
-// is refused with the reason on the error output before anything else: 1.
+// what is unsaved: 0, or 2 when that save fails (said on the error output). A calibration file
+// another program holds, or that is no regular file, is refused with the reason on the error
+// output before anything else: 1.
 int run_controller_program(const ProgramOptions& options);
 
 }  // namespace sim

@@ -127,6 +127,19 @@ TEST_F(ControllerProgramTest, ASecondProgramOnTheSameFileIsRefused) {
   exit_status(first);
 }
 
+TEST_F(ControllerProgramTest, ALastSaveThatFailsSaysSoAndEndsWithStatus2) {
+  std::filesystem::create_directory("sub");
+  const Program program = start_program("sub/cal.txt");
+  ASSERT_TRUE(program.started() && write_memory_byte(program));
+  std::filesystem::rename("sub", "moved");
+  std::ofstream("sub") << "not a folder\n";
+  ::kill(program.pid, SIGTERM);
+  EXPECT_EQ(next_line(program),
+            "simulated_controller: calibration file sub/cal.txt not saved: Not a directory "
+            "(open); the changes since its last save are lost");
+  EXPECT_EQ(exit_status(program), 2);
+}
+
 TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtTheEnd) {
   sim::SimulatedController controller(1);
   controller.set_calibration(sim::starting_calibration());
@@ -141,6 +154,7 @@ TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtThe
     write_ego_secs();
     keeper.check(start, false);
     keeper.check(start + 1s, false);
+    EXPECT_TRUE(keeper.last_save_failed());
     std::filesystem::remove("folder");
     std::filesystem::create_directory("folder");
     for (auto later = 2s; later <= 10s; later += 1s) keeper.check(start + later, false);
@@ -149,6 +163,7 @@ TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtThe
     keeper.check(start + 10s, ending);
     keeper.check(start + 11s, false);
     EXPECT_TRUE(std::filesystem::exists("folder/cal.txt")) << ending;
+    EXPECT_FALSE(keeper.last_save_failed());
     std::filesystem::remove_all("folder");
   }
 }
