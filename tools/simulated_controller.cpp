@@ -3,10 +3,12 @@
 // console with ECU_COM1 set to the printed device. Its engine goes round a drive cycle
 // (sim/running_engine.hpp) on a calibration a user recognises; with --calibration the
 // calibration is read from FILE at the start and saved to it as the console changes it, and
-// on every signal that ends the program (sim/controller_program.hpp). A second program on
-// the same FILE, or a FILE that is no regular file, is refused. SIGUSR1 prints the number of
-// requests answered so far, for counting the requests of a stretch of time. Messages about
-// the calibration go to the error output.
+// on every signal that ends the program (sim/controller_program.hpp); a last save that fails
+// ends it with status 2. A second program on the same file, whatever name leads to it, or a
+// FILE that is no regular file, is refused with status 1; a FILE it may read but not save is
+// used, and changes are not kept. SIGUSR1 prints the number of requests answered so far, for
+// counting the requests of a stretch of time. Messages about the calibration go to the error
+// output.
 //
 // Usage: simulated_controller [--calibration FILE] [baud [delay]]
 //          baud 0 sends each reply whole (default 38400); delay: seconds before each answer

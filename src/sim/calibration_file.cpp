@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "ui/atomic_file_writer.hpp"
 
@@ -190,19 +193,27 @@ int read_up_to(int descriptor, std::size_t limit, std::string& text) {
 }
 
 // The name the symbolic links at `path` lead to, one after the other, there or not; `path`
-// itself when it is none.
-std::string linked_file(const std::string& path) {
+// itself when it is none. ELOOP when they go on for longer than the system follows.
+int follow_links(const std::string& path, std::string& file) {
   constexpr int kLinkHops = 40;  // as the system follows before it gives up
   std::filesystem::path name(path);
-  for (int hop = 0; hop < kLinkHops; ++hop) {
+  for (int hop = 0; hop <= kLinkHops; ++hop) {
     struct stat seen {};
     std::error_code error;
-    if (::lstat(name.c_str(), &seen) != 0 || !S_ISLNK(seen.st_mode)) break;
+    if (::lstat(name.c_str(), &seen) != 0 || !S_ISLNK(seen.st_mode)) {
+      file = name.string();
+      return 0;
+    }
     const std::filesystem::path leads_to = std::filesystem::read_symlink(name, error);
-    if (error) break;
+    if (error) return error.value();
     name = leads_to.is_absolute() ? leads_to : name.parent_path() / leads_to;
   }
-  return name.string();
+  return ELOOP;
+}
+
+std::string linked_file(const std::string& path) {
+  std::string file;
+  return follow_links(path, file) == 0 ? file : path;
 }
 
 // Renames `from` to `to` only while nothing has the name `to`; 0, or the error number
@@ -219,6 +230,109 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
   }
   return 0;
 }
+
+LoadedCalibration starting_with(const std::string& why, bool may_save) {
+  return {starting_calibration(), why + ": starting from the starting calibration", may_save};
+}
+
+LoadedCalibration missing_or_unreadable(const std::string& path, int error) {
+  if (error == ENOENT) return starting_with("no calibration file " + path + " yet", true);
+  return starting_with("calibration file " + path + " cannot be read (" + std::strerror(error) +
+                           "), so it is left as it is and not saved",
+                       false);
+}
+
+// The calibration in the open file, named `path` in the messages; a damaged file is renamed
+// aside under the name of `file`, the file itself.
+LoadedCalibration calibration_in(int descriptor, const std::string& path, const std::string& file) {
+  std::string text;
+  if (const int error = read_up_to(descriptor, kLargestFile + 1, text); error != 0) {
+    return missing_or_unreadable(path, error);
+  }
+  Damage damage;
+  std::optional<Calibration> calibration;
+  if (text.size() > kLargestFile) {
+    damage.reason = "far larger than a calibration";
+  } else {
+    calibration = parse(text, damage);
+  }
+  if (calibration) return {*calibration, "calibration read from " + path, true};
+  // The first name nothing has, so an earlier damaged file, or anything else of that name,
+  // stays as it is.
+  std::string aside;
+  int error = EEXIST;
+  for (unsigned long long number = 1; error == EEXIST; ++number) {
+    aside = file + ".damaged";
+    if (number > 1) aside.append(".").append(std::to_string(number));
+    error = rename_without_replacing(file, aside);
+  }
+  const std::string damaged = "calibration file " + path + " is damaged (" + damage.reason + ")";
+  if (error != 0) {
+    return starting_with(damaged + "; it cannot be kept as " + aside + " (" + std::strerror(error) +
+                             "), so it is left as it is and not saved",
+                         false);
+  }
+  LoadedCalibration loaded = starting_with(damaged + "; it is kept as " + aside, true);
+  loaded.put_aside = true;
+  return loaded;
+}
+
+std::string in_use(const std::string& path) {
+  return "calibration file " + path +
+         " is in use by another simulated controller: end that one first, or give another file";
+}
+
+bool same_file(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The file opened, without waiting or following a link, and locked against every other
+// program; -1 with the error number (EWOULDBLOCK: another program holds it).
+int open_locked(const std::string& file, int& error) {
+  for (const int access : {O_RDONLY, O_RDWR}) {
+    const int descriptor =
+        ::open(file.c_str(), access | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+      error = errno;
+      return -1;
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return descriptor;
+    error = errno;
+    ::close(descriptor);
+    // A network file system locks a file exclusively only when it is open for writing.
+    if (error != EBADF) break;
+  }
+  return -1;
+}
+
+// The calibration's folder locked for the few steps where a program takes its file: from a
+// save's rename until the new file is locked, and at the start. A program on another file of
+// the folder waits for at most a save; anything else that keeps the folder locked for longer
+// is waited for 2 s and then gone on without, as is a file system that locks no folders.
+class FolderLock {
+ public:
+  explicit FolderLock(int folder) : folder_(folder) {
+    constexpr int kAttempts = 200;
+    constexpr timespec kAttemptWait{0, 10'000'000};
+    for (int attempt = 0; folder_ >= 0 && attempt < kAttempts; ++attempt) {
+      if (::flock(folder_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      ::nanosleep(&kAttemptWait, nullptr);
+    }
+  }
+  ~FolderLock() {
+    if (held_) ::flock(folder_, LOCK_UN);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int folder_;
+  bool held_ = false;
+};
 
 }  // namespace
 
@@ -239,98 +353,250 @@ std::string calibration_file_text(const Calibration& calibration) {
 }
 
 LoadedCalibration load_calibration_file(const std::string& path) {
-  const auto starting_with = [&](const std::string& why, bool may_save) {
-    return LoadedCalibration{starting_calibration(),
-                             why + ": starting from the starting calibration", may_save};
-  };
-  const auto missing_or_unreadable = [&](int error) {
-    if (error == ENOENT) return starting_with("no calibration file " + path + " yet", true);
-    return starting_with("calibration file " + path + " cannot be read (" + std::strerror(error) +
-                             "), so it is left as it is and not saved",
-                         false);
-  };
   const auto refused = [](const std::string& why) {
     return LoadedCalibration{starting_calibration(), why, false, true};
   };
   // Looked at before it is opened: opening a fifo waits for a writer, opening a device can act
   // on it.
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return missing_or_unreadable(errno);
+  if (::stat(path.c_str(), &status) != 0) return missing_or_unreadable(path, errno);
   if (const auto refusal = irregular_file_refusal(path, status.st_mode)) return refused(*refusal);
   // Opened without waiting and looked at again, as the name may lead elsewhere by now.
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (descriptor < 0) return missing_or_unreadable(errno);
-  std::string text;
-  int read_error = ::fstat(descriptor, &status) != 0 ? errno : 0;
-  std::optional<std::string> refusal;
-  if (read_error == 0) refusal = irregular_file_refusal(path, status.st_mode);
-  if (read_error == 0 && !refusal) read_error = read_up_to(descriptor, kLargestFile + 1, text);
-  ::close(descriptor);
-  if (refusal) return refused(*refusal);
-  if (read_error != 0) return missing_or_unreadable(read_error);
-  Damage damage;
-  std::optional<Calibration> calibration;
-  if (text.size() > kLargestFile) {
-    damage.reason = "far larger than a calibration";
+  if (descriptor < 0) return missing_or_unreadable(path, errno);
+  std::optional<LoadedCalibration> loaded;
+  if (::fstat(descriptor, &status) != 0) {
+    loaded = missing_or_unreadable(path, errno);
+  } else if (const auto refusal = irregular_file_refusal(path, status.st_mode)) {
+    loaded = refused(*refusal);
   } else {
-    calibration = parse(text, damage);
+    loaded = calibration_in(descriptor, path, linked_file(path));
   }
-  if (calibration) return {*calibration, "calibration read from " + path, true};
-  // The first name nothing has, so an earlier damaged file, or anything else of that name,
-  // stays as it is.
-  std::string aside;
-  int error = EEXIST;
-  for (unsigned long long number = 1; error == EEXIST; ++number) {
-    aside = path + ".damaged";
-    if (number > 1) aside.append(".").append(std::to_string(number));
-    error = rename_without_replacing(path, aside);
-  }
-  const std::string damaged = "calibration file " + path + " is damaged (" + damage.reason + ")";
-  if (error != 0) {
-    return starting_with(damaged + "; it cannot be kept as " + aside + " (" + std::strerror(error) +
-                             "), so it is left as it is and not saved",
-                         false);
-  }
-  return starting_with(damaged + "; it is kept as " + aside, true);
+  ::close(descriptor);
+  return *loaded;
 }
 
-CalibrationFileLock::CalibrationFileLock(const std::string& path) {
+SaveReport save_calibration_file(const std::string& path, const Calibration& calibration) {
+  ui::AtomicFileWriter file(path);
+  SaveReport report;
+  if (!file.open() || !file.write(calibration_file_text(calibration)) || !file.commit()) {
+    report.problem = "calibration file " + path + " not saved: " + file.error();
+  }
+  report.notice = file.notice();
+  return report;
+}
+
+HeldCalibrationFile::HeldCalibrationFile(const std::string& path)
+    : calibration_(starting_calibration()) {
+  namespace fs = std::filesystem;
+  const auto refuse = [this](const std::string& why) {
+    refused_ = true;
+    messages_ = {why};
+  };
+  // The folder by its real name, so that no link of its path re-pointed later moves the file;
+  // from the working folder when the path is, and the folder lies under it.
+  std::string linked;
+  int error = follow_links(path, linked);
+  const fs::path folder = fs::path(linked).parent_path();
+  char* real_folder =
+      error != 0 ? nullptr : ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+  if (real_folder == nullptr) {
+    if (error == 0) error = errno;
+    refuse("calibration file " + path + " cannot be used (" + std::strerror(error) + ")");
+    return;
+  }
+  folder_ = real_folder;
+  std::free(real_folder);
+  std::error_code ignored;
+  const fs::path here = fs::current_path(ignored);
+  const fs::path below_here = fs::path(folder_).lexically_relative(here);
+  if (fs::path(path).is_relative() && !below_here.empty() && *below_here.begin() != "..") {
+    folder_ = below_here.string();
+  }
+  file_ = (fs::path(folder_) / fs::path(linked).filename()).lexically_normal().string();
   struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) {
-    if (auto refusal = irregular_file_refusal(path, status.st_mode)) {
-      problem_ = std::move(*refusal);
+  if (::stat(file_.c_str(), &status) == 0) {
+    if (const auto refusal = irregular_file_refusal(path, status.st_mode)) {
+      refuse(*refusal);
       return;
     }
   }
-  // Beside the file the symbolic links lead to, which is the file a save replaces, whether
-  // it is there yet or not.
-  const std::string lock_path = linked_file(path) + ".lock";
-  // Never truncated; open for writing, as an exclusive lock on a network file system needs.
-  descriptor_ = ::open(lock_path.c_str(),
-                       O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0644);
-  int lock_error = descriptor_ < 0 ? errno : 0;
-  if (lock_error == 0 && ::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) lock_error = errno;
-  if (lock_error == 0) return;
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
-  problem_ = lock_error == EWOULDBLOCK
-                 ? "calibration file " + path +
-                       " is in use by another simulated controller: end that one first, or "
-                       "give another file"
-                 : "calibration file " + path + " cannot be locked against a second program (" +
-                       lock_path + ": " + std::strerror(lock_error) + ")";
-}
-
-CalibrationFileLock::~CalibrationFileLock() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-std::string save_calibration_file(const std::string& path, const Calibration& calibration) {
-  ui::AtomicFileWriter file(path);
-  if (!file.open() || !file.write(calibration_file_text(calibration)) || !file.commit()) {
-    return "calibration file " + path + " not saved: " + file.error();
+  if (::stat(folder_.c_str(), &status) != 0) {
+    refuse("calibration file " + path + " cannot be used (" + std::strerror(errno) + ")");
+    return;
   }
-  return {};
+  folder_device_ = status.st_dev;
+  folder_inode_ = status.st_ino;
+  if (file_ != fs::path(path).lexically_normal().string()) {
+    messages_.push_back("calibration file " + path + " leads to " + file_ +
+                        ", the file read and saved until this program ends");
+  }
+  // Whether it can be saved is asked of the writer before anything is locked, so a program
+  // that cannot save never keeps another one off.
+  ui::AtomicFileWriter writer(file_);
+  saves_ = writer.open();
+  const std::string why_not_saved = writer.error();
+  const std::string notice = new_notice(writer.notice());
+  writer.discard();
+  if (saves_) {
+    start_saving(path);
+    if (refused_) return;
+  } else {
+    const LoadedCalibration loaded = load_calibration_file(file_);
+    if (loaded.refused) {
+      refuse(loaded.message);
+      return;
+    }
+    calibration_ = loaded.calibration;
+    messages_.push_back(loaded.message);
+    not_kept("calibration file " + file_ + " cannot be saved (" + why_not_saved + ")");
+  }
+  if (!notice.empty()) messages_.push_back(notice);
+}
+
+HeldCalibrationFile::~HeldCalibrationFile() {
+  if (file_descriptor_ >= 0) ::close(file_descriptor_);
+  if (folder_descriptor_ >= 0) ::close(folder_descriptor_);
+}
+
+void HeldCalibrationFile::not_kept(const std::string& because) {
+  saves_ = false;
+  if (file_descriptor_ >= 0) ::close(std::exchange(file_descriptor_, -1));
+  messages_.push_back(because + ", so the changes made while this program runs are not kept");
+}
+
+std::string HeldCalibrationFile::cannot_be_locked(int error) const {
+  return "calibration file " + file_ + " cannot be locked against a second program (" +
+         std::strerror(error) + ")";
+}
+
+std::string HeldCalibrationFile::new_notice(const std::string& notice) {
+  if (notice == last_notice_) return {};
+  last_notice_ = notice;
+  return notice;
+}
+
+HeldCalibrationFile::Taken HeldCalibrationFile::take_file(int& error) {
+  // A few times at most: a save may rename another file over the name just opened.
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    struct stat named {};
+    if (::lstat(file_.c_str(), &named) != 0) {
+      error = errno;
+      return error == ENOENT ? Taken::missing : Taken::failed;
+    }
+    struct stat held {};
+    if (file_descriptor_ >= 0 && ::fstat(file_descriptor_, &held) == 0 && same_file(held, named)) {
+      return Taken::held;
+    }
+    const int descriptor = open_locked(file_, error);
+    if (descriptor < 0) {
+      if (error == EWOULDBLOCK) return Taken::in_use;
+      return error == ENOENT ? Taken::missing : Taken::failed;
+    }
+    struct stat opened {};
+    if (::fstat(descriptor, &opened) == 0 && ::lstat(file_.c_str(), &named) == 0 &&
+        same_file(opened, named)) {
+      if (file_descriptor_ >= 0) ::close(file_descriptor_);
+      file_descriptor_ = descriptor;
+      return Taken::held;
+    }
+    ::close(descriptor);
+  }
+  error = EAGAIN;
+  return Taken::failed;
+}
+
+void HeldCalibrationFile::start_saving(const std::string& path) {
+  folder_descriptor_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const FolderLock folder(folder_descriptor_);
+  int error = 0;
+  switch (take_file(error)) {
+    case Taken::in_use:
+      refused_ = true;
+      messages_ = {in_use(path)};
+      return;
+    case Taken::missing:
+      start_new_file(
+          path, "no calibration file " + file_ + " yet: starting from the starting calibration");
+      return;
+    case Taken::failed: {
+      // Read unlocked, so it is never written.
+      const LoadedCalibration loaded = load_calibration_file(file_);
+      calibration_ = loaded.calibration;
+      messages_.push_back(loaded.message);
+      if (loaded.may_save) not_kept(cannot_be_locked(error));
+      saves_ = false;
+      return;
+    }
+    case Taken::held:
+      break;
+  }
+  struct stat status {};
+  if (::fstat(file_descriptor_, &status) == 0) {
+    if (const auto refusal = irregular_file_refusal(path, status.st_mode)) {
+      refused_ = true;
+      messages_ = {*refusal};
+      return;
+    }
+  }
+  const LoadedCalibration loaded = calibration_in(file_descriptor_, file_, file_);
+  calibration_ = loaded.calibration;
+  if (loaded.put_aside) {
+    start_new_file(path, loaded.message);
+    return;
+  }
+  messages_.push_back(loaded.message);
+  if (!loaded.may_save) {
+    saves_ = false;
+    ::close(std::exchange(file_descriptor_, -1));
+  }
+}
+
+void HeldCalibrationFile::start_new_file(const std::string& path, const std::string& reason) {
+  messages_.push_back(reason);
+  const SaveReport report = save_calibration_file(file_, calibration_);
+  if (const std::string notice = new_notice(report.notice); !notice.empty()) {
+    messages_.push_back(notice);
+  }
+  if (!report.problem.empty()) {
+    not_kept(report.problem);
+    return;
+  }
+  // Only where the folder could not be locked can another program have taken it first.
+  int error = 0;
+  const Taken taken = take_file(error);
+  if (taken == Taken::in_use) {
+    refused_ = true;
+    messages_ = {in_use(path)};
+  } else if (taken != Taken::held) {
+    not_kept(cannot_be_locked(error));
+  }
+}
+
+SaveReport HeldCalibrationFile::save(const Calibration& calibration) {
+  const std::string not_saved = "calibration file " + file_ + " not saved: ";
+  if (taken_by_another_) {
+    return {not_saved + "another simulated controller took it while this one ran", {}};
+  }
+  const FolderLock folder(folder_descriptor_);
+  struct stat status {};
+  if (::stat(folder_.c_str(), &status) != 0 || status.st_dev != folder_device_ ||
+      status.st_ino != folder_inode_) {
+    return {not_saved + "its folder " + folder_ +
+                " was moved, removed or replaced while this program ran",
+            {}};
+  }
+  // The name may lead to another file by now: one a user put there is taken over, one another
+  // program holds (this one's file was replaced or removed) is left to it.
+  int error = 0;
+  if (take_file(error) != Taken::in_use) {
+    SaveReport report = save_calibration_file(file_, calibration);
+    report.notice = new_notice(report.notice);
+    if (!report.problem.empty() || take_file(error) != Taken::in_use) return report;
+  }
+  taken_by_another_ = true;
+  return {not_saved + "another simulated controller took it while this one ran", {}};
 }
 
 }  // namespace sim

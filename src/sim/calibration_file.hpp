@@ -5,7 +5,10 @@
 // block ("setting 21 " and its payload in hex), and a last line "end " with an 8-digit
 // checksum of everything before it, so a file cut short or changed is seen as damaged.
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 #include "sim/calibration.hpp"
 
@@ -24,37 +27,87 @@ struct LoadedCalibration {
   // The path leads to no regular file (a folder, a fifo, a device, a socket): nothing was
   // read, opened in a way that could wait, or renamed, and the program does not start.
   bool refused = false;
+  // The file was damaged and is kept under another name now.
+  bool put_aside = false;
 };
 
 // The calibration in the file at `path`. A missing file gives the starting calibration; so
-// does a damaged one, which is first renamed to `path` + ".damaged" (".damaged.2" and on,
-// the first name nothing has) so nothing is lost.
+// does a damaged one, which is first renamed to its own name + ".damaged" (".damaged.2" and
+// on, the first name nothing has) so nothing is lost: the name of the file the symbolic links
+// at `path` lead to, which stay as they are.
 // Settings the file lacks keep their starting values.
 LoadedCalibration load_calibration_file(const std::string& path);
 
-// Keeps a second program off the calibration file for as long as it is held: an exclusive
-// lock on an empty `FILE.lock` beside the file the path leads to, which stays there. The
-// calibration file cannot carry the lock itself, as every save renames a new file over it.
-// Refused, with the reason, when another program holds it, when it cannot be taken, and
-// when the path leads to no regular file (nothing is laid beside a folder or a device).
-class CalibrationFileLock {
- public:
-  explicit CalibrationFileLock(const std::string& path);
-  ~CalibrationFileLock();
-  CalibrationFileLock(const CalibrationFileLock&) = delete;
-  CalibrationFileLock& operator=(const CalibrationFileLock&) = delete;
-
-  [[nodiscard]] bool held() const { return descriptor_ >= 0; }
-  // Why it is not held.
-  [[nodiscard]] const std::string& problem() const { return problem_; }
-
- private:
-  int descriptor_ = -1;
-  std::string problem_;
+// How a save went.
+struct SaveReport {
+  std::string problem;  // why it failed; empty once saved
+  std::string notice;   // the file writer's notice of leftovers it left as they are, if any
 };
 
-// Writes the file under a temporary name and renames it over `path`; an empty text on
-// success, else the reason.
-std::string save_calibration_file(const std::string& path, const Calibration& calibration);
+// Writes the file under a temporary name and renames it over `path`.
+SaveReport save_calibration_file(const std::string& path, const Calibration& calibration);
+
+// The one calibration file a program works on for as long as it runs: the file its path leads
+// to at the start (links followed, folder named by its real name), read, put aside when
+// damaged and saved under that file's own name, whatever the path's links lead to later.
+// A program that saves holds an exclusive lock of that file itself (flock), so that a second
+// program on it is refused whatever name it takes (a symbolic or a hard link, "sub/../"), and
+// no lock file is left to go stale: the system drops the lock however the program ends.
+// As every save renames a new file over the old one, the lock moves on to each new file while
+// the folder is locked (a lock of the folder for those few steps, which every program takes
+// before it takes a file), so no second program takes the new file first. A missing or
+// damaged file is therefore saved at once, from the starting calibration, to have a file to
+// lock. A file the program may read but not save (a folder it may not write, a read-only
+// mount, another user's file in a sticky folder) is read without a lock and never written.
+class HeldCalibrationFile {
+ public:
+  explicit HeldCalibrationFile(const std::string& path);
+  ~HeldCalibrationFile();
+  HeldCalibrationFile(const HeldCalibrationFile&) = delete;
+  HeldCalibrationFile& operator=(const HeldCalibrationFile&) = delete;
+
+  // The program does not start: the path leads to no regular file, to no folder, or to a
+  // file another program holds. The only message says why.
+  [[nodiscard]] bool refused() const { return refused_; }
+  // False: save() is never called; the messages say why changes are not kept.
+  [[nodiscard]] bool saves() const { return saves_; }
+  // What the start found, a line each, for the program to report.
+  [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
+  [[nodiscard]] const Calibration& calibration() const { return calibration_; }
+  // The file itself, as the messages name it.
+  [[nodiscard]] const std::string& file() const { return file_; }
+
+  // Saves over the file, and holds the new one. Refused once the file was taken by another
+  // program (it was replaced or removed while this one ran) and when its folder was moved.
+  // The writer's notice only when it differs from the last one given out.
+  SaveReport save(const Calibration& calibration);
+
+ private:
+  enum class Taken { held, missing, in_use, failed };
+  // Holds the lock of the file the name leads to now: it is held already, or taken from
+  // nobody. `error` says why it failed.
+  Taken take_file(int& error);
+  // Reads the file under its lock, putting it aside when damaged.
+  void start_saving(const std::string& path);
+  // Saves the starting calibration where there is no file, and holds the new file.
+  void start_new_file(const std::string& path, const std::string& reason);
+  // Not saved from now on, and said so.
+  void not_kept(const std::string& because);
+  [[nodiscard]] std::string cannot_be_locked(int error) const;
+  std::string new_notice(const std::string& notice);
+
+  std::string file_;
+  std::string folder_;
+  dev_t folder_device_ = 0;
+  ino_t folder_inode_ = 0;
+  int folder_descriptor_ = -1;
+  int file_descriptor_ = -1;
+  bool refused_ = false;
+  bool saves_ = false;
+  bool taken_by_another_ = false;
+  std::vector<std::string> messages_;
+  Calibration calibration_;
+  std::string last_notice_;
+};
 
 }  // namespace sim

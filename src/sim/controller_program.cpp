@@ -8,8 +8,6 @@
 #include <ctime>
 #include <utility>
 
-#include "sim/calibration_file.hpp"
-
 namespace sim {
 namespace {
 
@@ -18,10 +16,16 @@ constexpr timespec kWaitStep{0, 100'000'000};
 // The signals whose default ends a program, taken here instead so the last change is saved
 // first: the terminal closed (SIGHUP), Ctrl-C and Ctrl-\, the output's reader gone (SIGPIPE),
 // kill's default and the others a user or a limit sends. The real-time ones are added below.
-// Those a fault raises cannot be waited for and SIGKILL cannot be taken at all; SIGXFSZ stays
-// the file writer's, which turns it into a save that fails with a message.
-constexpr std::array kEndingSignals{SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM,
-                                    SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGPWR};
+// Those that report a fault (SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP) keep
+// their default and its core file, SIGKILL cannot be taken at all, and SIGXFSZ stays the file
+// writer's, which turns it into a save that fails with a message.
+constexpr std::array kEndingSignals{
+    SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE,   SIGALRM, SIGTERM,
+    SIGUSR2,   SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGPWR,
+#ifdef SIGSTKFLT  // not on every processor
+    SIGSTKFLT,
+#endif
+};
 
 bool ignored_from_the_start(int signal_number) {
   struct sigaction current {};
@@ -47,16 +51,16 @@ sigset_t waited_signals() {
 
 }  // namespace
 
-CalibrationKeeper::CalibrationKeeper(const SimulatedController& controller, std::string path,
-                                     bool may_save, SavingPace pace)
+CalibrationKeeper::CalibrationKeeper(const SimulatedController& controller, std::string file,
+                                     SaveCalibration save, SavingPace pace)
     : controller_(controller),
-      path_(std::move(path)),
-      may_save_(may_save),
+      file_(std::move(file)),
+      save_(std::move(save)),
       pace_(pace),
       saved_count_(controller.calibration_write_count()) {}
 
 void CalibrationKeeper::check(ProgramClock::time_point now, bool ending) {
-  if (!may_save_ || path_.empty()) return;
+  if (!save_) return;
   const std::size_t count = controller_.calibration_write_count();
   if (count != seen_count_) {
     seen_count_ = count;
@@ -70,20 +74,26 @@ void CalibrationKeeper::check(ProgramClock::time_point now, bool ending) {
   const bool due =
       ending || now - last_change_ >= pace_.quiet || now - *first_unsaved_ >= pace_.longest;
   if (!due) return;
-  const std::string problem = save_calibration_file(path_, controller_.calibration());
+  const SaveReport report = save_(controller_.calibration());
+  if (!report.notice.empty())
+    std::fprintf(stderr, "simulated_controller: %s\n", report.notice.c_str());
+  const std::string& problem = report.problem;
   if (problem.empty()) {
     saved_count_ = count;
     failed_count_.reset();
     first_unsaved_.reset();
     if (reported_)
-      std::fprintf(stderr, "simulated_controller: calibration saved to %s\n", path_.c_str());
+      std::fprintf(stderr, "simulated_controller: calibration saved to %s\n", file_.c_str());
     reported_ = false;
     return;
   }
   failed_count_ = count;
   first_unsaved_ = now;
   // Said once until a save succeeds, and at the end.
-  if (!reported_ || ending) std::fprintf(stderr, "simulated_controller: %s\n", problem.c_str());
+  if (!reported_ || ending) {
+    std::fprintf(stderr, "simulated_controller: %s%s\n", problem.c_str(),
+                 ending ? "; the changes since its last save are lost" : "");
+  }
   reported_ = true;
 }
 
@@ -93,27 +103,22 @@ int run_controller_program(const ProgramOptions& options) {
   // comes during the start ends the program at its first wait.
   const sigset_t signals = waited_signals();
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  const std::string& path = options.calibration_path;
-  // Taken before the file is read, so a second program neither reads nor puts aside a file
-  // the first one is about to save.
-  std::optional<CalibrationFileLock> lock;
-  LoadedCalibration loaded{starting_calibration(), "", true};
-  if (!path.empty()) {
-    lock.emplace(path);
-    if (!lock->held()) {
-      std::fprintf(stderr, "simulated_controller: %s\n", lock->problem().c_str());
-      return 1;
+  std::optional<HeldCalibrationFile> file;
+  if (!options.calibration_path.empty()) {
+    file.emplace(options.calibration_path);
+    for (const std::string& message : file->messages()) {
+      std::fprintf(stderr, "simulated_controller: %s\n", message.c_str());
     }
-    loaded = load_calibration_file(path);
-    std::fprintf(stderr, "simulated_controller: %s\n", loaded.message.c_str());
-    if (loaded.refused) return 1;
+    if (file->refused()) return 1;
   }
   SimulatedController controller(1, ControllerTime::system);
-  controller.set_calibration(loaded.calibration);
+  controller.set_calibration(file ? file->calibration() : starting_calibration());
   controller.run_engine();
   controller.set_line_rate(options.baud);
   controller.set_reply_delay(options.reply_delay);
-  CalibrationKeeper keeper(controller, path, loaded.may_save, options.pace);
+  SaveCalibration save;
+  if (file && file->saves()) save = [&file](const Calibration& kept) { return file->save(kept); };
+  CalibrationKeeper keeper(controller, file ? file->file() : "", std::move(save), options.pace);
   std::printf("%s\n", controller.device_path().c_str());
   std::fflush(stdout);
   while (true) {
@@ -128,7 +133,7 @@ int run_controller_program(const ProgramOptions& options) {
   }
   keeper.check(ProgramClock::now(), true);
   std::printf("%zu requests answered\n", controller.answer_count());
-  return 0;
+  return keeper.last_save_failed() ? 2 : 0;
 }
 
 }  // namespace sim

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "sim/calibration_file.hpp"
 #include "sim/simulated_controller.hpp"
 
 namespace sim {
@@ -21,22 +23,27 @@ struct SavingPace {
   ProgramClock::duration longest = std::chrono::seconds(3);
 };
 
+using SaveCalibration = std::function<SaveReport(const Calibration&)>;
+
 // Saves a controller's calibration to its file as the console changes it. A save that fails
 // is said once on the error output and tried again at the next change, paced as any change,
-// and at the end; never again and again while nothing changes.
+// and at the end; never again and again while nothing changes. The writer's notice of
+// leftovers is said as a save gives it.
 class CalibrationKeeper {
  public:
-  // `may_save` false, or an empty path: nothing is ever written.
-  CalibrationKeeper(const SimulatedController& controller, std::string path, bool may_save,
+  // `save` saves to the file named `file`; without one nothing is ever written.
+  CalibrationKeeper(const SimulatedController& controller, std::string file, SaveCalibration save,
                     SavingPace pace = {});
 
   // Saves what changed when it is due at `now`; `ending` saves whatever is unsaved.
   void check(ProgramClock::time_point now, bool ending);
+  // The last save failed, so the changes since the one before are not in the file.
+  [[nodiscard]] bool last_save_failed() const { return failed_count_.has_value(); }
 
  private:
   const SimulatedController& controller_;
-  std::string path_;
-  bool may_save_;
+  std::string file_;
+  SaveCalibration save_;
   SavingPace pace_;
   std::size_t saved_count_;
   std::size_t seen_count_ = saved_count_;
@@ -54,8 +61,10 @@ struct ProgramOptions {
 };
 
 // Prints the terminal's device on the output and answers until a signal ends it, then saves
-// what is unsaved: 0. A calibration file another program holds, or that is no regular file,
-// is refused with the reason on the error output before anything else: 1.
+// what is unsaved: 0, or 2 when that save fails (said on the error output). A calibration file
+// another program holds, or that is no regular file, is refused with the reason on the error
+// output before anything else: 1. One it may read but not save is used, and said once to keep
+// no change.
 int run_controller_program(const ProgramOptions& options);
 
 }  // namespace sim

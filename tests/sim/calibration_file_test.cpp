@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/basic_types.hpp"
 
@@ -41,12 +42,12 @@ TEST_F(CalibrationFileTest, IsWrittenAndReadBackByteForByte) {
   calibration.memory[0x105] = 0x9A;
   calibration.memory[0xFFFF] = 0x01;
   calibration.settings['S'] = std::string("\x34\x12", 2);
-  ASSERT_EQ(sim::save_calibration_file("first.txt", calibration), "");
+  ASSERT_EQ(sim::save_calibration_file("first.txt", calibration).problem, "");
 
   const sim::LoadedCalibration loaded = sim::load_calibration_file("first.txt");
   EXPECT_EQ(loaded.message, "calibration read from first.txt");
   EXPECT_TRUE(loaded.calibration == calibration);
-  ASSERT_EQ(sim::save_calibration_file("second.txt", loaded.calibration), "");
+  ASSERT_EQ(sim::save_calibration_file("second.txt", loaded.calibration).problem, "");
   const std::string text = file_text("first.txt");
   EXPECT_EQ(file_text("second.txt"), text);
   EXPECT_EQ(text.substr(0, text.find('\n')), "simulated controller calibration, format 1");
@@ -107,6 +108,12 @@ TEST_F(CalibrationFileTest, MissingOrDamagedGivesTheStartingCalibrationAndSaysWh
             std::string::npos);
   EXPECT_EQ(file_text("cal.txt.damaged"), *std::prev(std::end(cases))->text);
   EXPECT_EQ(file_text("cal.txt.damaged.2"), "another\n");
+  // Through a link, the file itself is put aside under its own name, and the link stays.
+  std::filesystem::rename("cal.txt.damaged.2", "real.txt");
+  std::filesystem::create_symlink("real.txt", "link.txt");
+  EXPECT_NE(sim::load_calibration_file("link.txt").message.find("kept as real.txt.damaged:"),
+            std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
 }
 
 TEST_F(CalibrationFileTest, ADamagedFileTakesTheFirstNameNothingHas) {
@@ -154,9 +161,9 @@ TEST_F(CalibrationFileTest, APathToNoRegularFileIsRefusedAndLeftAsItIs) {
     const sim::LoadedCalibration loaded = sim::load_calibration_file(c.path);
     EXPECT_TRUE(loaded.refused) << c.path;
     EXPECT_EQ(loaded.message, refusal);
-    const sim::CalibrationFileLock lock(c.path);
-    EXPECT_FALSE(lock.held()) << c.path;
-    EXPECT_EQ(lock.problem(), refusal);
+    const sim::HeldCalibrationFile held(c.path);
+    EXPECT_TRUE(held.refused()) << c.path;
+    EXPECT_EQ(held.messages(), std::vector<std::string>{refusal});
     EXPECT_FALSE(std::filesystem::exists(std::string(c.path) + ".damaged")) << c.path;
     EXPECT_FALSE(std::filesystem::exists(std::string(c.path) + ".lock")) << c.path;
   }

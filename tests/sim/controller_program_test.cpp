@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,37 +30,50 @@ using namespace std::chrono_literals;
 
 struct Program {
   pid_t pid = -1;
-  // Both its outputs until it named its terminal (the last line) or ended.
+  int output = -1;  // both its outputs
+  // Its lines until it named its terminal (the last line) or ended.
   std::vector<std::string> lines;
   [[nodiscard]] bool started() const { return !lines.empty() && lines.back().starts_with("/dev/"); }
 };
 
-// The program in a child, with saving paced so that only its end saves.
-Program start_program(const std::string& calibration_path) {
+// The next line of its outputs, or "" once they ended.
+std::string next_line(const Program& program) {
+  std::string line;
+  for (char byte = 0; ::read(program.output, &byte, 1) == 1 && byte != '\n';) line += byte;
+  return line;
+}
+
+// The program in a child, with saving paced so that only its end saves unless told, started
+// with `ignored` ignored as nohup does, as user nobody when `as_nobody` and the tests run as root.
+Program start_program(const std::string& calibration_path, int ignored = 0, bool as_nobody = false,
+                      sim::SavingPace pace = {24h, 24h}) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return {};
   std::fflush(nullptr);
-  Program program{::fork(), {}};
+  Program program{::fork(), pipe_ends[0], {}};
   if (program.pid == 0) {
     ::dup2(pipe_ends[1], STDOUT_FILENO);
     ::dup2(pipe_ends[1], STDERR_FILENO);
     // As a program started from a terminal has them, whatever the tests were started with.
     for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM})
       std::signal(signal_number, SIG_DFL);
-    ::_exit(sim::run_controller_program({calibration_path, 0, 0.0, {24h, 24h}}));
+    if (ignored != 0) std::signal(ignored, SIG_IGN);
+    constexpr uid_t kNobody = 65534;
+    if (as_nobody && ::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(3);
+    }
+    ::_exit(sim::run_controller_program({calibration_path, 0, 0.0, pace}));
   }
   ::close(pipe_ends[1]);
-  std::string line;
-  for (char byte = 0; !program.started() && ::read(pipe_ends[0], &byte, 1) == 1;) {
-    if (byte != '\n') line += byte;
-    if (byte == '\n') program.lines.push_back(std::exchange(line, ""));
+  for (std::string line; !program.started() && !(line = next_line(program)).empty();) {
+    program.lines.push_back(line);
   }
-  ::close(pipe_ends[0]);
   return program;
 }
 
 // Its exit status once it ended, or -1 when a signal ended it.
 int exit_status(const Program& program) {
+  ::close(program.output);
   int status = 0;
   ::waitpid(program.pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -80,29 +95,151 @@ bool write_memory_byte(const Program& program) {
 using ControllerProgramTest = test::LinkTest;
 
 TEST_F(ControllerProgramTest, KeepsTheLastChangeOnEverySignalThatEndsIt) {
-  for (const int signal_number : {SIGHUP, SIGQUIT, SIGPIPE, SIGTERM, SIGINT}) {
+  struct Case {
+    int signal_number;
+    bool ignored_at_start;  // then it goes on, and SIGTERM ends it
+  };
+  const Case cases[] = {{SIGHUP, false}, {SIGQUIT, false},   {SIGPIPE, false}, {SIGTERM, false},
+                        {SIGINT, false}, {SIGSTKFLT, false}, {SIGHUP, true}};
+  for (const Case& c : cases) {
+    const std::string name =
+        ::strsignal(c.signal_number) + std::string(c.ignored_at_start ? " ignored" : "");
     std::filesystem::remove("cal.txt");
-    const Program program = start_program("cal.txt");
-    ASSERT_TRUE(program.started() && write_memory_byte(program)) << signal_number;
-    ::kill(program.pid, signal_number);
-    EXPECT_EQ(exit_status(program), 0) << ::strsignal(signal_number);
-    EXPECT_EQ(sim::load_calibration_file("cal.txt").calibration.memory[0x0100], 0x5A)
-        << ::strsignal(signal_number);
+    const Program program = start_program("cal.txt", c.ignored_at_start ? c.signal_number : 0);
+    ASSERT_TRUE(program.started() && write_memory_byte(program)) << name;
+    ::kill(program.pid, c.signal_number);
+    if (c.ignored_at_start) {
+      // Of two signals waiting, the system gives the lower-numbered first: a SIGHUP taken
+      // would end it before it counts.
+      ::kill(program.pid, SIGUSR1);
+      EXPECT_EQ(next_line(program), "1 requests answered so far") << name;
+      ::kill(program.pid, SIGTERM);
+    }
+    EXPECT_EQ(exit_status(program), 0) << name;
+    EXPECT_EQ(sim::load_calibration_file("cal.txt").calibration.memory[0x0100], 0x5A) << name;
   }
 }
 
-TEST_F(ControllerProgramTest, ASecondProgramOnTheSameFileIsRefused) {
-  const Program first = start_program("cal.txt");
-  ASSERT_TRUE(first.started());
-  const Program second = start_program("cal.txt");
-  EXPECT_EQ(second.lines,
-            std::vector<std::string>{"simulated_controller: calibration file cal.txt is in use by "
-                                     "another simulated controller: end that one first, or give "
-                                     "another file"});
-  if (second.started()) ::kill(second.pid, SIGTERM);
-  EXPECT_EQ(exit_status(second), 1);
+TEST_F(ControllerProgramTest, ASecondProgramOnTheSameFileIsRefusedWhateverItsName) {
+  // The first reaches a damaged file through a link: that file is put aside under its own name.
+  std::ofstream("real.txt") << "damaged\n";
+  std::filesystem::create_symlink("real.txt", "cal.txt");
+  std::filesystem::create_directory("sub");
+  const Program first = start_program("cal.txt", 0, false, {0s, 0s});
+  ASSERT_TRUE(first.started() && write_memory_byte(first));
+  EXPECT_EQ(first.lines.at(1),
+            "simulated_controller: calibration file real.txt is damaged (line 1: not a "
+            "calibration file of this simulator); it is kept as real.txt.damaged: starting from "
+            "the starting calibration");
+  std::string damaged;
+  EXPECT_TRUE(std::getline(std::ifstream("real.txt.damaged"), damaged) && damaged == "damaged");
+  EXPECT_TRUE(std::filesystem::is_symlink("cal.txt"));
+  // Its lock goes on to each file it saves.
+  for (int wait = 0;
+       wait < 1000 && sim::load_calibration_file("real.txt").calibration.memory[0x0100] != 0x5A;
+       ++wait) {
+    std::this_thread::sleep_for(10ms);
+  }
+  std::filesystem::create_hard_link("real.txt", "hard.txt");
+  for (const std::string name : {"cal.txt", "real.txt", "hard.txt", "sub/../real.txt"}) {
+    const Program second = start_program(name);
+    EXPECT_EQ(second.lines,
+              std::vector<std::string>{"simulated_controller: calibration file " + name +
+                                       " is in use by another simulated controller: "
+                                       "end that one first, or give another file"});
+    if (second.started()) ::kill(second.pid, SIGTERM);
+    EXPECT_EQ(exit_status(second), 1) << name;
+  }
   ::kill(first.pid, SIGTERM);
-  exit_status(first);
+  EXPECT_EQ(exit_status(first), 0);
+}
+
+// The file its path led to at the start is the one it reads and saves, or it says why not.
+TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
+  namespace fs = std::filesystem;
+  const auto saved = [](const char* file) {
+    sim::save_calibration_file(file, sim::starting_calibration());
+  };
+  struct Case {
+    const char* path;
+    std::function<void()> before, while_running;
+    bool as_nobody;
+    std::vector<std::string> messages;
+    int status;
+    std::string changed, unchanged;  // the files with and without the change written
+  };
+  const Case cases[] = {
+      {"cur",
+       [&] {
+         saved("v1.txt");
+         saved("v2.txt");
+         fs::create_symlink("v1.txt", "cur");
+         std::ofstream("v1.txt.0123456789ab.tmp") << "the user's\n";
+       },
+       [] {
+         fs::remove("cur");
+         fs::create_symlink("v2.txt", "cur");
+         std::ofstream("v1.txt.ba9876543210.tmp") << "the user's too\n";
+       },
+       false,
+       {"calibration file cur leads to v1.txt, the file read and saved until this program ends",
+        "calibration read from v1.txt",
+        "Left as it is, as nothing shows that the console made it: v1.txt.0123456789ab.tmp. A "
+        "save that was cut short leaves such a file; remove it if it is not yours.",
+        "Left as they are, as nothing shows that the console made them: "
+        "v1.txt.0123456789ab.tmp, v1.txt.ba9876543210.tmp. A save that was cut short leaves such "
+        "files; remove those that are not yours."},
+       0,
+       "v1.txt",
+       "v2.txt"},
+      {"sub/cal.txt",
+       [] { fs::create_directory("sub"); },
+       [] {
+         fs::rename("sub", "moved");
+         fs::create_directory("sub");
+       },
+       false,
+       {"no calibration file sub/cal.txt yet: starting from the starting calibration",
+        "calibration file sub/cal.txt not saved: its folder sub was moved, removed or replaced "
+        "while this program ran; the changes since its last save are lost"},
+       2,
+       "",
+       "moved/cal.txt"},
+      {"shared/cal.txt",
+       [&] {
+         fs::create_directory("shared");
+         saved("shared/cal.txt");
+         fs::permissions(".", fs::perms::owner_all | fs::perms::others_exec);
+         fs::permissions("shared", fs::perms::owner_read | fs::perms::owner_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+       },
+       [] {},
+       true,
+       {"calibration read from shared/cal.txt",
+        "calibration file shared/cal.txt cannot be saved (Permission denied (open)), so the "
+        "changes made while this program runs are not kept"},
+       0,
+       "",
+       "shared/cal.txt"},
+  };
+  for (const Case& c : cases) {
+    c.before();
+    const Program program = start_program(c.path, 0, c.as_nobody);
+    ASSERT_TRUE(program.started() && write_memory_byte(program)) << c.path;
+    c.while_running();
+    ::kill(program.pid, SIGTERM);
+    std::vector<std::string> messages(program.lines.begin(), program.lines.end() - 1);
+    // Then what it says as it ends; its count on the output goes with it.
+    for (std::string line; !(line = next_line(program)).empty();) messages.push_back(line);
+    for (std::string& message : messages) message.erase(0, message.find(' ') + 1);
+    EXPECT_EQ(messages, c.messages) << c.path;
+    EXPECT_EQ(exit_status(program), c.status) << c.path;
+    if (!c.changed.empty()) {
+      EXPECT_EQ(sim::load_calibration_file(c.changed).calibration.memory[0x0100], 0x5A) << c.path;
+    }
+    EXPECT_NE(sim::load_calibration_file(c.unchanged).calibration.memory[0x0100], 0x5A) << c.path;
+  }
+  fs::permissions("shared", fs::perms::owner_all);
 }
 
 TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtTheEnd) {
@@ -115,10 +252,15 @@ TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtThe
   for (const bool ending : {false, true}) {
     // A file where the calibration's folder should be: the save fails with "Not a directory".
     std::ofstream("folder") << "not a folder\n";
-    sim::CalibrationKeeper keeper(controller, "folder/cal.txt", true, {1s, 3s});
+    sim::CalibrationKeeper keeper(controller, "folder/cal.txt",
+                                  [](const sim::Calibration& kept) {
+                                    return sim::save_calibration_file("folder/cal.txt", kept);
+                                  },
+                                  {1s, 3s});
     write_ego_secs();
     keeper.check(start, false);
     keeper.check(start + 1s, false);
+    EXPECT_TRUE(keeper.last_save_failed());
     std::filesystem::remove("folder");
     std::filesystem::create_directory("folder");
     for (auto later = 2s; later <= 10s; later += 1s) keeper.check(start + later, false);
@@ -127,6 +269,7 @@ TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtThe
     keeper.check(start + 10s, ending);
     keeper.check(start + 11s, false);
     EXPECT_TRUE(std::filesystem::exists("folder/cal.txt")) << ending;
+    EXPECT_FALSE(keeper.last_save_failed());
     std::filesystem::remove_all("folder");
   }
 }
