@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -289,16 +290,23 @@ std::int64_t bytes_read_by_this_thread() {
   return -1;
 }
 
-// A 100 MB OEM.JPG (sparse) of zeros, or with a JPEG's first bytes but a size no picture has:
-// start-up reads no more than its first bytes and goes on without a picture.
+// A 100 MB OEM.JPG (sparse) of zeros, or with a JPEG's first bytes but a size no picture has,
+// and a 1 MB one of a size a picture may have that begins as text: start-up reads no more
+// than its first bytes and goes on without a picture.
 TEST_F(StartupTest, HugeBrandingFileIsReadNoFurtherThanItsFirstBytes) {
-  for (const std::string& head : {std::string(), std::string("\xFF\xD8\xFF\xE0", 4)}) {
-    SCOPED_TRACE(head.empty() ? "zeros" : "a JPEG's first bytes");
+  const struct {
+    std::string head;
+    std::uintmax_t size;
+  } cases[] = {{"", 100'000'000},
+               {std::string("\xFF\xD8\xFF\xE0", 4), 100'000'000},
+               {"this is text, not a picture", 1'000'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head + " of " + std::to_string(c.size) + " bytes");
     TearDown();
     SetUp();
     lay_down_installation();
-    write_file("OEM.JPG", head);
-    fs::resize_file("OEM.JPG", 100'000'000);
+    write_file("OEM.JPG", c.head);
+    fs::resize_file("OEM.JPG", c.size);
     const std::int64_t before = bytes_read_by_this_thread();
     ASSERT_GE(before, 0) << "the system counts no thread's reads";
 
