@@ -30,6 +30,13 @@ namespace ui {
 // ending the program; every file writer calls it before it writes.
 void ignore_file_size_signal();
 
+// A save's message (a failure's) followed by the writer's notice on a line of its own; the
+// notice alone where there is no message.
+std::string with_notice(const std::string& message, const std::string& notice);
+// What a save that succeeded says: nothing, unless the writer left files to name, and then
+// "<file> is written." and the notice.
+std::string written_notice(const std::string& file, const std::string& notice);
+
 class AtomicFileWriter {
  public:
   enum class Temporary {

@@ -144,6 +144,15 @@ std::string kept_files_notice(const std::vector<std::string>& kept) {
 
 }  // namespace file_writing
 
+std::string with_notice(const std::string& message, const std::string& notice) {
+  if (notice.empty() || message.empty()) return message + notice;
+  return message + "\n" + notice;
+}
+
+std::string written_notice(const std::string& file, const std::string& notice) {
+  return notice.empty() ? std::string() : with_notice(file + " is written.", notice);
+}
+
 void AtomicFileWriter::mark_as_own() {
   const std::string inode = std::to_string(inode_);
   // Where the file system refuses it, a leftover of this file stays.

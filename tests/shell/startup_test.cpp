@@ -534,6 +534,56 @@ TEST_F(StartupTest, UnitAndPortChoicesInUnwritableFolderApplyForThisRunAndSaySoO
   }
 }
 
+// A settings save says nothing when it succeeds, unless it leaves a file of its temporary
+// naming that nothing proves the console's: then it names it, at start-up too, and a failed
+// save adds it to its message.
+TEST_F(StartupTest, ASettingsSaveNamesTheFilesOfItsNamingThatItLeaves) {
+  const std::string left =
+      ".0123456789ab.tmp. A save that was cut short leaves such a file; remove it if it is not "
+      "yours.";
+  const struct {
+    const char* file;
+    void (*choose)(FrmEcuForm&);  // nullptr: start-up makes the file
+    bool folder_writable;
+    std::string message;
+  } cases[] = {
+      {"lambda.txt", nullptr, true,
+       "lambda.txt is written.\nLeft as it is, as nothing shows that the console made it: "
+       "lambda.txt" +
+           left},
+      {"lambda.txt", [](FrmEcuForm& window) { window.menuUnitsLambda[2].click(); }, true,
+       "lambda.txt is written.\nLeft as it is, as nothing shows that the console made it: "
+       "lambda.txt" +
+           left},
+      {"port.cfg", [](FrmEcuForm& window) { window.comm_port_item(4).click(); }, true,
+       "port.cfg is written.\nLeft as it is, as nothing shows that the console made it: "
+       "port.cfg" +
+           left},
+      {"lambda.txt", [](FrmEcuForm& window) { window.menuUnitsLambda[2].click(); }, false,
+       "The units choice could not be saved in lambda.txt (File too large (write)). It applies "
+       "until the console is closed.\nLeft as it is, as nothing shows that the console made "
+       "it: lambda.txt" +
+           left},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TearDown();
+    SetUp();
+    lay_down_installation();
+    if (c.choose != nullptr) write_file("lambda.txt", "1");
+    write_file(std::string(c.file) + ".0123456789ab.tmp", "the user's own");
+    if (!c.folder_writable) make_folder_unwritable();
+    FrmEcuForm& main_window = start();
+    if (c.choose != nullptr) {
+      EXPECT_TRUE(presenter().shown_messages.empty());
+      c.choose(main_window);
+    }
+    ASSERT_EQ(presenter().shown_messages.size(), 1U);
+    EXPECT_EQ(presenter().shown_messages[0].text, c.message);
+    EXPECT_EQ(read_file(std::string(c.file) + ".0123456789ab.tmp"), "the user's own");
+  }
+}
+
 TEST_F(StartupTest, PressureUnitMovesTheTickAndChangesNothingElse) {
   lay_down_installation();
   write_file("lambda.txt", "1");
