@@ -273,13 +273,16 @@ void AtomicFileWriter::copy_extended_attributes(bool owner_kept) {
 mode_t AtomicFileWriter::take_on_access_rights(bool owner_kept, bool group_kept) {
   const struct stat& old = replaced_status_;
   const std::optional<std::string> stored = attribute_value(replaced_, kAccessControlList);
+  // Where nothing changed hands the list is copied as it is, entries an empty mask holds
+  // asleep and forms not known alike.
+  if (stored && owner_kept && group_kept && set_list(descriptor_, *stored)) {
+    return old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  }
   const std::optional<file_writing::AccessRights> rights =
       stored ? file_writing::AccessRights::of_list(*stored)
              : file_writing::AccessRights::of_mode(old.st_mode);
-  // A list of a form not known is copied as it is where nothing changed hands; otherwise
-  // nothing tells who had which right, and only the owner keeps any.
+  // Nothing tells who had which right: only the owner keeps any.
   if (!rights) {
-    if (owner_kept && group_kept && set_list(descriptor_, *stored)) return old.st_mode & 0777;
     remove_list(descriptor_);
     return old.st_mode & S_IRWXU;
   }

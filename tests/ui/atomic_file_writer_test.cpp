@@ -495,7 +495,9 @@ bool may_open_target(const Refused& who) {
 // applied to them (the others', the old group's, each named group's). Where no list can be
 // set (an ID with none in the namespace), those it would name fall to the group's or the
 // others' bits, narrowed to what they had. The owner is refused as nobody (EPERM) and in a
-// namespace where it has no ID (EINVAL). A group kept (the saver's own) keeps its rights.
+// namespace where it has no ID (EINVAL). A group kept (the saver's own) keeps its rights, and
+// where both are kept the list stays as it was, entries an empty mask holds asleep too. Each
+// one refused a right before the save is refused it after.
 TEST_F(AtomicFileWriterTest, AnOwnerOrGroupThatCannotBeKeptGivesNoOneARight) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files other owners";
   lay_down_users_files();
@@ -525,6 +527,9 @@ TEST_F(AtomicFileWriterTest, AnOwnerOrGroupThatCannotBeKeptGivesNoOneARight) {
        "user::rw-,user:65534:rw-,group::r--,mask::rw-,other::---", {65534, 100, 0660},
        "user::rw-,user:65534:rw-,group::---,group:50:r--,mask::rw-,other::---", none},
       {Saver::nobody, {0, 0, 0777}, {0, 100, 0660}, nullptr, {65534, 100, 0660}, nullptr, none},
+      {Saver::root, {0, 0, 0777}, {0, 50, 0604},
+       "user::rw-,user:12348:rw-,group::---,mask::---,other::r--", {0, 50, 0604},
+       "user::rw-,user:12348:rw-,group::---,mask::---,other::r--", none},
       {Saver::nobody, {0, 0, 0777}, {0, 50, 0604}, nullptr, {65534, 100, 0644},
        "user::rw-,group::---,group:50:---,mask::r--,other::r--", {12345, {50}, R_OK}},
       {Saver::nobody, {0, 0, 0777}, {0, 50, 0664},
