@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -441,25 +442,23 @@ TEST_F(AtomicFileWriterTest, SetIdBitsAndCapabilitiesStayOnlyWithTheOwnerTheyRun
 }
 
 // "user::rw-,user:65534:rw-,group::r--,mask::rw-,other::---" as the system stores the list.
-std::string stored_list(std::string_view text) {
+std::string stored_list(const std::string& text) {
   std::string list("\x02\0\0\0", 4);
   const auto append = [&list](std::uint32_t word, int bytes) {
     for (int k = 0; k < bytes; ++k) list += static_cast<char>((word >> (8 * k)) & 0xFFU);
   };
-  for (std::size_t start = 0; start < text.size();) {
-    const std::string_view entry = text.substr(start, text.find(',', start) - start);
-    start += entry.size() + 1;
-    const std::size_t id_end = entry.rfind(':');
-    const std::string_view kind = entry.substr(0, entry.find(':'));
-    const std::string id(entry.substr(kind.size() + 1, id_end - kind.size() - 1));
-    const std::map<std::string_view, std::uint16_t> tags = {{"user", id.empty() ? 0x01 : 0x02},
-                                                            {"group", id.empty() ? 0x04 : 0x08},
-                                                            {"mask", 0x10},
-                                                            {"other", 0x20}};
-    append(tags.at(kind), 2);
-    append((entry[id_end + 1] == 'r' ? 4U : 0U) | (entry[id_end + 2] == 'w' ? 2U : 0U) |
-               (entry[id_end + 3] == 'x' ? 1U : 0U),
-           2);
+  std::istringstream entries(text);
+  for (std::string entry; std::getline(entries, entry, ',');) {
+    const std::string kind = entry.substr(0, entry.find(':'));
+    const std::string id = entry.substr(kind.size() + 1, entry.size() - kind.size() - 5);
+    const std::string rights = entry.substr(entry.size() - 3);
+    const unsigned tag = kind == "mask"    ? 0x10U
+                         : kind == "other" ? 0x20U
+                                           : (kind == "user" ? 1U : 4U) << (id.empty() ? 0U : 1U);
+    append(tag, 2);
+    append(
+        (rights[0] == 'r' ? 4U : 0U) | (rights[1] == 'w' ? 2U : 0U) | (rights[2] == 'x' ? 1U : 0U),
+        2);
     append(id.empty() ? 0xFFFFFFFFU : static_cast<std::uint32_t>(std::stoul(id)), 4);
   }
   return list;
@@ -476,11 +475,11 @@ struct Refused {
 bool may_open_target(const Refused& who) {
   const pid_t child = ::fork();
   if (child == 0) {
-    const bool became = ::chdir("data") == 0 &&
-                        ::setgroups(who.groups.size(), who.groups.data()) == 0 &&
-                        ::setresgid(who.groups[0], who.groups[0], who.groups[0]) == 0 &&
-                        ::setresuid(who.user, who.user, who.user) == 0;
-    if (!became) std::_Exit(2);
+    if (::chdir("data") != 0 || ::setgroups(who.groups.size(), who.groups.data()) != 0 ||
+        ::setresgid(who.groups[0], who.groups[0], who.groups[0]) != 0 ||
+        ::setresuid(who.user, who.user, who.user) != 0) {
+      std::_Exit(2);
+    }
     std::_Exit(::access("cal.set", who.access) == 0 ? 0 : errno == EACCES ? 1 : 2);
   }
   int status = 0;
