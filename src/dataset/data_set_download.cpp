@@ -85,11 +85,13 @@ class DataSetDownload {
   // The run's message, with the files the writer left beside the chosen one named at its end,
   // so that a user who finds them knows what they are.
   std::optional<std::string> run() {
-    const std::optional<std::string> message = run_to_the_end();
-    const std::string notice = file_.notice();
+    std::optional<std::string> message = run_to_the_end();
     // An empty message is the program ending: nothing is shown.
-    if (notice.empty() || (message && message->empty())) return message;
-    return message.value_or(path_ + " is written.") + "\n" + notice;
+    if (message && message->empty()) return message;
+    const std::string shown = message ? ui::with_notice(*message, file_.notice())
+                                      : ui::written_notice(path_, file_.notice());
+    if (shown.empty()) return std::nullopt;
+    return shown;
   }
 
  private:

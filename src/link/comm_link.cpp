@@ -11,6 +11,7 @@
 #include "model/shared_state.hpp"
 #include "shell/frm_dialog.hpp"
 #include "shell/frm_ecu.hpp"
+#include "ui/atomic_file_writer.hpp"
 #include "ui/form.hpp"
 #include "ui/presenter.hpp"
 #include "ui/text_file.hpp"
@@ -136,10 +137,14 @@ void scan_com_ports() {
 void choose_com_port(int port_number) {
   if (port_number < 1 || port_number > FrmEcuForm::kComPortItems) return;
   std::string error;
-  if (!ui::write_text_file_atomic(kPortFile, {std::to_string(port_number)}, &error)) {
-    ui::msg_box("The port choice could not be saved in " + std::string(kPortFile) + ": " + error,
-                ui::MsgButtons::ok, ui::MsgIcon::exclamation);
-  }
+  std::string notice;
+  const std::string message =
+      ui::write_text_file_atomic(kPortFile, {std::to_string(port_number)}, &error, &notice)
+          ? ui::written_notice(kPortFile, notice)
+          : ui::with_notice(
+                "The port choice could not be saved in " + std::string(kPortFile) + ": " + error,
+                notice);
+  if (!message.empty()) ui::msg_box(message, ui::MsgButtons::ok, ui::MsgIcon::exclamation);
   auto& main_window = FrmEcu();
   for (int n = 1; n <= FrmEcuForm::kComPortItems; ++n) {
     main_window.comm_port_item(n).set_checked(n == port_number);

@@ -20,6 +20,7 @@
 #include "shell/tool_commands.hpp"
 #include "shell/view_commands.hpp"
 #include "shell/view_table.hpp"
+#include "ui/atomic_file_writer.hpp"
 #include "ui/number_parse.hpp"
 #include "ui/rounding.hpp"
 #include "ui/text_file.hpp"
@@ -349,8 +350,12 @@ void FrmEcuForm::brand_windows(std::vector<std::string>& passed_over) {
 
 void FrmEcuForm::restore_lambda_unit(std::vector<std::string>& passed_over) {
   if (!ui::file_exists(kLambdaUnitFile)) {
-    // Only the default is recorded, so a folder that cannot be written loses nothing.
-    ui::write_text_file_atomic(kLambdaUnitFile, {"0"}, nullptr);
+    // Only the default is recorded, so a folder that cannot be written loses nothing and says
+    // nothing; files the save had to leave beside it are named all the same.
+    std::string notice;
+    const bool saved = ui::write_text_file_atomic(kLambdaUnitFile, {"0"}, nullptr, &notice);
+    const std::string message = saved ? ui::written_notice(kLambdaUnitFile, notice) : notice;
+    if (!message.empty()) ui::msg_box(message, ui::MsgButtons::ok, ui::MsgIcon::exclamation);
     return;
   }
   // An empty, non-numeric or out-of-range entry (above 4.5 it rounds to 5, which has no
@@ -387,11 +392,15 @@ bool FrmEcuForm::select_lambda_unit(int index) {
 void FrmEcuForm::menuUnitsLambda_Click(int index) {
   if (!select_lambda_unit(index)) return;
   std::string error;
-  if (!ui::write_text_file_atomic(kLambdaUnitFile, {std::to_string(index)}, &error)) {
-    ui::msg_box("The units choice could not be saved in " + std::string(kLambdaUnitFile) + " (" +
-                    error + "). It applies until the console is closed.",
-                ui::MsgButtons::ok, ui::MsgIcon::exclamation);
-  }
+  std::string notice;
+  const std::string message =
+      ui::write_text_file_atomic(kLambdaUnitFile, {std::to_string(index)}, &error, &notice)
+          ? ui::written_notice(kLambdaUnitFile, notice)
+          : ui::with_notice("The units choice could not be saved in " +
+                                std::string(kLambdaUnitFile) + " (" + error +
+                                "). It applies until the console is closed.",
+                            notice);
+  if (!message.empty()) ui::msg_box(message, ui::MsgButtons::ok, ui::MsgIcon::exclamation);
 }
 
 void FrmEcuForm::menuUnitsPressure_Click(int index) {

@@ -7,9 +7,10 @@
 // console bears the console's mark and is removed by the next write of the same target, while
 // a file that merely has such a name stays and is named in notice(). The new file keeps the
 // replaced file's owner and group where the process may set them, its extended attributes
-// (its access control list among them) and its permissions, never with wider rights: a group
-// that did not own the old file gets no more than everyone else had, and the set-ID bits
-// stay only with the owner and group they run as. A target that is a symbolic link stays one:
+// (its access control list among them) and its permissions, and no one gains a right: where
+// the owner or group cannot be kept, the list names the old ones with what they had, or the
+// bits are narrowed to what each had, and the set-ID bits and capabilities stay only with the
+// owner and group they run as. A target that is a symbolic link stays one:
 // the file it leads to is replaced. Only a regular file is replaced: a device, a pipe, a
 // socket or a folder behind the name is refused and left as it is, and so is a file the
 // rename would be refused for (append-only, immutable, mounted over, another user's in a
@@ -28,6 +29,13 @@ namespace ui {
 // A write past the process's file size limit then fails with "File too large" instead of
 // ending the program; every file writer calls it before it writes.
 void ignore_file_size_signal();
+
+// A save's message (a failure's) followed by the writer's notice on a line of its own; the
+// notice alone where there is no message.
+std::string with_notice(const std::string& message, const std::string& notice);
+// What a save that succeeded says: nothing, unless the writer left files to name, and then
+// "<file> is written." and the notice.
+std::string written_notice(const std::string& file, const std::string& notice);
 
 class AtomicFileWriter {
  public:
@@ -75,9 +83,6 @@ class AtomicFileWriter {
   [[nodiscard]] const std::string& notice() const { return notice_; }
 
  private:
-  // Whether the old file's access control list went over to the new file.
-  enum class AccessList { none, copied, not_copied };
-
   // False with error() set when the target leads to something other than a regular file
   // (a device, a pipe, a socket, a folder), which is never replaced.
   bool replaces_a_regular_file();
@@ -96,8 +101,11 @@ class AtomicFileWriter {
   // The replaced file's owner and group where the process may set them, its extended
   // attributes and its mode, never with wider rights than it had.
   bool take_on_replaced_attributes();
-  // The list is narrowed for a new owning group (group_kept false).
-  AccessList copy_extended_attributes(bool owner_kept, bool group_kept);
+  // All but the access control list, and the file capabilities only with the owner.
+  void copy_extended_attributes(bool owner_kept);
+  // Sets the old file's access control list, or the one for the new owner or group, and gives
+  // the permission bits to set with it.
+  mode_t take_on_access_rights(bool owner_kept, bool group_kept);
   bool write_out();
   [[nodiscard]] bool still_ours() const;
   void remove_named();

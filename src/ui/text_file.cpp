@@ -213,9 +213,10 @@ bool TextFileWriter::close() {
 // ---- Whole files ----
 
 bool write_text_file_atomic(const std::string& path, const std::vector<std::string>& lines,
-                            std::string* error) {
+                            std::string* error, std::string* notice) {
   AtomicFileWriter writer(path);
   bool written = writer.open();
+  if (notice != nullptr) *notice = writer.notice();
   for (const std::string& line : lines) {
     if (!written) break;
     written = writer.write_line(line);
@@ -232,7 +233,8 @@ bool file_exists(const std::string& path) {
   return fs::is_regular_file(status);
 }
 
-bool copy_file(const std::string& from, const std::string& to, std::string* error) {
+bool copy_file(const std::string& from, const std::string& to, std::string* error,
+               std::string* notice) {
   // Only a regular file is read: a pipe would hold the console, a device might never end.
   std::error_code code;
   const fs::file_status status = fs::status(from, code);
@@ -247,7 +249,9 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
     return false;
   }
   AtomicFileWriter writer(to);
-  if (!writer.open()) {
+  const bool opened = writer.open();
+  if (notice != nullptr) *notice = writer.notice();
+  if (!opened) {
     set_error(error, writer.error());
     return false;
   }

@@ -107,9 +107,10 @@ class TextFileWriter {
 // Writes the lines, each ended by CR LF, to a temporary file of its own in the target's
 // folder (AtomicFileWriter) and renames it over the target, so a failure never leaves the
 // target truncated. On failure the temporary file is removed and *error (when given) says why,
-// without the file's name, which the caller's message gives.
+// without the file's name, which the caller's message gives. *notice (when given) gets the
+// writer's notice, whether the save succeeded or not.
 bool write_text_file_atomic(const std::string& path, const std::vector<std::string>& lines,
-                            std::string* error);
+                            std::string* error, std::string* notice = nullptr);
 
 // True when the path names an existing regular file, links followed: folders, pipes and
 // devices do not count; any failure to ask gives false.
@@ -118,7 +119,9 @@ bool file_exists(const std::string& path);
 // Copies a regular file over the target (replacing it) through a temporary file, as
 // write_text_file_atomic does. *error says why without naming either file: the step "read"
 // for the source ("No such file or directory (read)"), the writer's text for the target.
-bool copy_file(const std::string& from, const std::string& to, std::string* error);
+// *notice as for write_text_file_atomic.
+bool copy_file(const std::string& from, const std::string& to, std::string* error,
+               std::string* notice = nullptr);
 
 // Every line of a file, line ends removed; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> read_all_lines(const std::string& path);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/shared_state.hpp"
+#include "ui/atomic_file_writer.hpp"
 #include "ui/format.hpp"
 #include "ui/number_parse.hpp"
 #include "ui/text_file.hpp"
@@ -165,9 +166,13 @@ int dyno_log_field_number(std::string_view column) {
 
 bool copy_dyno_file(const std::string& from, const std::string& to) {
   std::string error;
-  if (ui::copy_file(from, to, &error)) return true;
-  ui::msg_box("Could not copy " + from + " to " + to + ": " + error);
-  return false;
+  std::string notice;
+  const bool copied = ui::copy_file(from, to, &error, &notice);
+  const std::string message =
+      copied ? ui::written_notice(to, notice)
+             : ui::with_notice("Could not copy " + from + " to " + to + ": " + error, notice);
+  if (!message.empty()) ui::msg_box(message);
+  return copied;
 }
 
 }  // namespace ecu

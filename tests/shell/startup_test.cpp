@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -305,31 +306,34 @@ std::int64_t bytes_read_by_this_thread() {
   return -1;
 }
 
-// A 100 MB OEM.JPG (sparse) of zeros, or with a JPEG's first bytes but a size no picture has:
-// start-up reads no more than its first bytes and goes on without a picture. An OEM.TXT of
-// that size is not read at all, and named.
+// A 100 MB OEM.JPG (sparse) of zeros, or with a JPEG's first bytes but a size no picture has,
+// and a 1 MB one of a size a picture may have that begins as text: start-up reads no more
+// than its first bytes and goes on without a picture. An OEM.TXT of 100 MB is not read at
+// all, and named.
 TEST_F(StartupTest, HugeBrandingFileIsReadNoFurtherThanItsFirstBytes) {
   struct Case {
     std::string file;
     std::string head;
+    std::uintmax_t size;
     const char* about_text;
     const char* message;
   };
   const Case cases[] = {
-      {"OEM.JPG", "", "Branding\r", ""},
-      {"OEM.JPG", std::string("\xFF\xD8\xFF\xE0", 4), "Branding\r", ""},
-      {"OEM.TXT", "Text\r\n", kAboutDesignText,
+      {"OEM.JPG", "", 100'000'000, "Branding\r", ""},
+      {"OEM.JPG", std::string("\xFF\xD8\xFF\xE0", 4), 100'000'000, "Branding\r", ""},
+      {"OEM.JPG", "this is text, not a picture", 1'000'000, "Branding\r", ""},
+      {"OEM.TXT", "Text\r\n", 100'000'000, kAboutDesignText,
        "OEM.TXT is 95 MB, far larger than an about text can be, so it was not read: the About "
        "window shows its own text.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file + (c.head.empty() ? " of zeros" : " with a head"));
+    SCOPED_TRACE(c.file + " beginning '" + c.head + "', " + std::to_string(c.size) + " bytes");
     const std::string picture = c.file == "OEM.JPG" ? "" : "OEM.JPG";
     TearDown();
     SetUp();
     lay_down_installation();
     write_file(c.file, c.head);
-    fs::resize_file(c.file, 100'000'000);
+    fs::resize_file(c.file, c.size);
     const std::int64_t before = bytes_read_by_this_thread();
     ASSERT_GE(before, 0) << "the system counts no thread's reads";
 
@@ -560,6 +564,42 @@ TEST_F(StartupTest, UnitAndPortChoicesInUnwritableFolderApplyForThisRunAndSaySoO
     EXPECT_NE(text.find(files[k]), std::string::npos) << text;
     EXPECT_EQ(text.find(files[k]), text.rfind(files[k])) << text;
     EXPECT_EQ(presenter().shown_messages[k].title, "ECU System Console");
+  }
+}
+
+// A settings save, start-up's too, names a file of its temporary naming that nothing proves
+// the console's, after "<file> is written." or its failure's message.
+TEST_F(StartupTest, ASettingsSaveNamesTheFilesOfItsNamingThatItLeaves) {
+  const struct {
+    const char* file;
+    void (*choose)(FrmEcuForm&);  // nullptr: start-up makes the file
+    bool folder_writable;
+    const char* said;
+  } cases[] = {
+      {"lambda.txt", nullptr, true, "lambda.txt is written."},
+      {"lambda.txt", [](FrmEcuForm& w) { w.menuUnitsLambda[2].click(); }, true,
+       "lambda.txt is written."},
+      {"port.cfg", [](FrmEcuForm& w) { w.comm_port_item(4).click(); }, true,
+       "port.cfg is written."},
+      {"lambda.txt", [](FrmEcuForm& w) { w.menuUnitsLambda[2].click(); }, false,
+       "The units choice could not be saved in lambda.txt (File too large (write)). It applies "
+       "until the console is closed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    TearDown();
+    SetUp();
+    lay_down_installation();
+    if (c.choose != nullptr) write_file("lambda.txt", "1");
+    write_file(std::string(c.file) + ".0123456789ab.tmp", "the user's own");
+    if (!c.folder_writable) make_folder_unwritable();
+    FrmEcuForm& main_window = start();
+    if (c.choose != nullptr) c.choose(main_window);
+    EXPECT_EQ(presenter().shown_messages.size(), 1U);
+    EXPECT_EQ(presenter().shown_messages.back().text,
+              std::string(c.said) + "\nLeft as it is, as nothing shows that the console made it: " +
+                  c.file + ".0123456789ab.tmp. A save that was cut short leaves such a file; " +
+                  "remove it if it is not yours.");
   }
 }
 

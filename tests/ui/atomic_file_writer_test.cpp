@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sched.h>
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -261,12 +264,8 @@ const std::string kNobodyMayWrite(
     "\x10\x00\x06\x00\xff\xff\xff\xff"
     "\x20\x00\x00\x00\xff\xff\xff\xff",
     44);
-// kNobodyMayWrite with "group::---", and with "user:12345:rw-" in place of 65534.
-const std::string kNobodyMayWriteNoGroup =
-    kNobodyMayWrite.substr(0, 22) + '\0' + kNobodyMayWrite.substr(23);
-const std::string kUnmappedMayWrite =
-    kNobodyMayWrite.substr(0, 16) + "\x39\x30" + kNobodyMayWrite.substr(18);
 constexpr const char* kAccessList = "system.posix_acl_access";
+constexpr const char* kCapabilities = "security.capability";
 constexpr const char* kOwnMark = "user.ecu-console.temporary";
 // What a save says of the look-alikes among the user's files, named exactly as the console
 // names its temporary files.
@@ -334,43 +333,6 @@ TEST_F(AtomicFileWriterTest, KeepsTheAccessControlListAndAttributesAndWidensNoRi
   }
 }
 
-// A set-ID bit stays only with the owner (and group) it runs as. Written by `nobody`, root's
-// file gets nobody's owner and loses both bits; nobody's own keeps them, although nobody's
-// writes clear them.
-TEST_F(AtomicFileWriterTest, SetIdBitsStayOnlyWithTheOwnerTheyRunAs) {
-  const passwd* user = ::getpwnam("nobody");
-  if (::geteuid() != 0 || user == nullptr) GTEST_SKIP() << "needs root and the user nobody";
-  const uid_t nobody = user->pw_uid;
-  const gid_t nogroup = user->pw_gid;
-  const struct {
-    uid_t owner;
-    gid_t group;
-    mode_t saved_mode;
-  } cases[] = {{0, 0, 0755}, {nobody, nogroup, 06755}};
-  for (const auto& c : cases) {
-    lay_down_users_files();
-    ::chmod("data", 0777);
-    ASSERT_EQ(::chown(kTarget, c.owner, c.group), 0);
-    ::chmod(kTarget, 06755);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ui::AtomicFileWriter writer("cal.set");
-      const bool became_nobody = ::chdir("data") == 0 && ::setgroups(0, nullptr) == 0 &&
-                                 ::setresgid(nogroup, nogroup, nogroup) == 0 &&
-                                 ::setresuid(nobody, nobody, nobody) == 0;
-      std::_Exit(became_nobody && writer.open() && writer.write_line("new") && writer.commit() ? 0
-                                                                                               : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    struct stat saved {};
-    ASSERT_EQ(::stat(kTarget, &saved), 0);
-    EXPECT_EQ(saved.st_uid, nobody);
-    EXPECT_EQ(saved.st_mode & 07777, c.saved_mode) << "owner " << c.owner;
-  }
-}
-
 std::string save(const char* target) {
   ui::AtomicFileWriter writer(target);
   return writer.open() && writer.write_line("new") && writer.commit() ? "" : writer.error();
@@ -382,9 +344,19 @@ bool write_whole(const char* file, const std::string& text) {
 }
 
 // A save as nobody of the group 100 (a second user of a shared folder); with only the
-// process's own IDs mapped in a user namespace of its own (a rootless container); or by root
-// with mounts of its own, where another file is mounted over cal.set.
-enum class Saver { root, nobody, user_namespace, mount_namespace };
+// process's own IDs mapped in a user namespace of its own (a rootless container); by root
+// with mounts of its own, where another file is mounted over cal.set; or by root without
+// the right to give files away.
+enum class Saver { root, nobody, user_namespace, mount_namespace, root_without_chown };
+
+bool drop_capability(int capability) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  std::array<__user_cap_data_struct, 2> sets{};
+  if (::syscall(SYS_capget, &header, sets.data()) != 0) return false;
+  sets[0].effective &= ~(1U << static_cast<unsigned>(capability));
+  sets[0].permitted &= ~(1U << static_cast<unsigned>(capability));
+  return ::syscall(SYS_capset, &header, sets.data()) == 0;
+}
 
 bool become(Saver saver) {
   const std::string user = std::to_string(::geteuid()) + ' ' + std::to_string(::geteuid()) + " 1";
@@ -403,6 +375,8 @@ bool become(Saver saver) {
       return ::unshare(CLONE_NEWNS) == 0 &&
              ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
              ::mount("other.set", "cal.set", nullptr, MS_BIND, nullptr) == 0;
+    case Saver::root_without_chown:
+      return drop_capability(CAP_CHOWN);
   }
   return false;
 }
@@ -430,32 +404,156 @@ Owned owned(const char* file) {
   return {seen.st_uid, seen.st_gid, seen.st_mode & 07777};
 }
 
+// "cap_net_raw+ep" as the system stores it.
+const std::string kCapability =
+    std::string("\x01\x00\x00\x02\x00\x20\x00\x00", 8) + std::string(12, '\0');
+
+// A set-ID bit and file capabilities stay only with the owner (and group) they run as.
+// Written by nobody, root's file gets nobody's owner and loses both bits; nobody's own keeps
+// them, although nobody's writes clear them. Root that may not give files away keeps
+// neither the owner nor a capability; root that may keeps both.
+TEST_F(AtomicFileWriterTest, SetIdBitsAndCapabilitiesStayOnlyWithTheOwnerTheyRunAs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files other owners";
+  const struct {
+    Saver saver;
+    Owned file;
+    bool capability;
+    Owned saved;
+    bool capability_kept;
+  } cases[] = {
+      {Saver::nobody, {0, 0, 06755}, false, {65534, 100, 0755}, false},
+      {Saver::nobody, {65534, 100, 06755}, false, {65534, 100, 06755}, false},
+      {Saver::root, {0, 0, 06755}, true, {0, 0, 06755}, true},
+      {Saver::root_without_chown, {50, 50, 06755}, true, {0, 0, 0775}, false},
+  };
+  for (const auto& c : cases) {
+    lay_down_users_files();
+    ::chmod("data", 0777);
+    ASSERT_EQ(::chown(kTarget, c.file.owner, c.file.group), 0);
+    ::chmod(kTarget, c.file.mode);
+    if (c.capability) {
+      ASSERT_EQ(::setxattr(kTarget, kCapabilities, kCapability.data(), kCapability.size(), 0), 0);
+    }
+    EXPECT_EXIT(save_as(c.saver, "cal.set"), ::testing::ExitedWithCode(0), "^$") << c.file;
+    EXPECT_EQ(owned(kTarget), c.saved) << c.file;
+    EXPECT_EQ(attribute(kTarget, kCapabilities), c.capability_kept ? kCapability : "<none>")
+        << c.file;
+  }
+}
+
+// "user::rw-,user:65534:rw-,group::r--,mask::rw-,other::---" as the system stores the list.
+std::string stored_list(const std::string& text) {
+  std::string list("\x02\0\0\0", 4);
+  const auto append = [&list](std::uint32_t word, int bytes) {
+    for (int k = 0; k < bytes; ++k) list += static_cast<char>((word >> (8 * k)) & 0xFFU);
+  };
+  std::istringstream entries(text);
+  for (std::string entry; std::getline(entries, entry, ',');) {
+    const std::string kind = entry.substr(0, entry.find(':'));
+    const std::string id = entry.substr(kind.size() + 1, entry.size() - kind.size() - 5);
+    const std::string rights = entry.substr(entry.size() - 3);
+    const unsigned tag = kind == "mask"    ? 0x10U
+                         : kind == "other" ? 0x20U
+                                           : (kind == "user" ? 1U : 4U) << (id.empty() ? 0U : 1U);
+    append(tag, 2);
+    append(
+        (rights[0] == 'r' ? 4U : 0U) | (rights[1] == 'w' ? 2U : 0U) | (rights[2] == 'x' ? 1U : 0U),
+        2);
+    append(id.empty() ? 0xFFFFFFFFU : static_cast<std::uint32_t>(std::stoul(id)), 4);
+  }
+  return list;
+}
+
+// Someone who may not open the file for reading (R_OK) or writing (W_OK).
+struct Refused {
+  uid_t user;
+  std::vector<gid_t> groups;
+  int access;
+};
+
+// Asked from within its folder, so that only the file's own rights decide.
+bool may_open_target(const Refused& who) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir("data") != 0 || ::setgroups(who.groups.size(), who.groups.data()) != 0 ||
+        ::setresgid(who.groups[0], who.groups[0], who.groups[0]) != 0 ||
+        ::setresuid(who.user, who.user, who.user) != 0) {
+      std::_Exit(2);
+    }
+    std::_Exit(::access("cal.set", who.access) == 0 ? 0 : errno == EACCES ? 1 : 2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 2) << "the asker could not ask";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Where the owner or the group cannot be kept, the save goes on, and no one gains a right:
-// the saver's group gets only what its members had as others (the group bits, or a list's
-// owning-group entry, cut to the others'), a list that cannot be set takes the group bits
-// (its mask) with it. The owner is refused as nobody (EPERM) and in a namespace where it has
-// no ID (EINVAL). A group kept (the saver's own) keeps its rights.
+// the old group (and an old owner but root) is named in the list with what it had, the
+// others keep theirs, and the saver's group gets only what its members had whichever entry
+// applied to them (the others', the old group's, each named group's). Where no list can be
+// set (an ID with none in the namespace), those it would name fall to the group's or the
+// others' bits, narrowed to what they had. The owner is refused as nobody (EPERM) and in a
+// namespace where it has no ID (EINVAL). A group kept (the saver's own) keeps its rights, and
+// where both are kept the list stays as it was, entries an empty mask holds asleep too. Each
+// one refused a right before the save is refused it after.
 TEST_F(AtomicFileWriterTest, AnOwnerOrGroupThatCannotBeKeptGivesNoOneARight) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files other owners";
-  const std::string* none = nullptr;
+  lay_down_users_files();
+  if (::setxattr(kTarget, kAccessList, kNobodyMayWrite.data(), kNobodyMayWrite.size(), 0) != 0) {
+    GTEST_SKIP() << "the test folder's file system keeps no access control lists, which the "
+                    "saves here give where the owner or the group cannot be kept";
+  }
+  const Refused none{};
   const struct {
     Saver saver;
     Owned folder, file;
-    const std::string* list;
+    const char* list;
     Owned saved;
-    const std::string* saved_list;
+    const char* saved_list;
+    Refused refused;
   } cases[] = {
       // clang-format off
-      {Saver::nobody, {0, 0, 0777}, {0, 50, 0660}, none, {65534, 100, 0600}, none},
-      {Saver::nobody, {0, 0, 0777}, {0, 0, 0640}, none, {65534, 100, 0600}, none},
-      {Saver::nobody, {0, 0, 0777}, {0, 50, 0644}, none, {65534, 100, 0644}, none},
-      {Saver::nobody, {0, 100, 02770}, {0, 50, 02770}, none, {65534, 100, 0700}, none},
-      {Saver::nobody, {0, 0, 0777}, {0, 50, 0660}, &kNobodyMayWrite, {65534, 100, 0660},
-       &kNobodyMayWriteNoGroup},
-      {Saver::nobody, {0, 0, 0777}, {0, 100, 0660}, none, {65534, 100, 0660}, none},
-      {Saver::user_namespace, {0, 0, 0777}, {12345, 12345, 0666}, none, {0, 0, 0666}, none},
-      {Saver::user_namespace, {0, 0, 0777}, {12345, 0, 0660}, &kUnmappedMayWrite, {0, 0, 0600},
+      {Saver::nobody, {0, 0, 0777}, {0, 50, 0660}, nullptr, {65534, 100, 0660},
+       "user::rw-,group::---,group:50:rw-,mask::rw-,other::---", none},
+      {Saver::nobody, {0, 0, 0777}, {0, 0, 0640}, nullptr, {65534, 100, 0640},
+       "user::rw-,group::---,group:0:r--,mask::r--,other::---", none},
+      {Saver::nobody, {0, 0, 0777}, {0, 50, 0644}, nullptr, {65534, 100, 0644},
+       "user::rw-,group::r--,group:50:r--,mask::r--,other::r--", none},
+      {Saver::nobody, {0, 100, 02770}, {0, 50, 02770}, nullptr, {65534, 100, 0770},
+       "user::rwx,group::---,group:50:rwx,mask::rwx,other::---", none},
+      {Saver::nobody, {0, 0, 0777}, {0, 50, 0660},
+       "user::rw-,user:65534:rw-,group::r--,mask::rw-,other::---", {65534, 100, 0660},
+       "user::rw-,user:65534:rw-,group::---,group:50:r--,mask::rw-,other::---", none},
+      {Saver::nobody, {0, 0, 0777}, {0, 100, 0660}, nullptr, {65534, 100, 0660}, nullptr, none},
+      {Saver::root, {0, 0, 0777}, {0, 50, 0604},
+       "user::rw-,user:12348:rw-,group::---,mask::---,other::r--", {0, 50, 0604},
+       "user::rw-,user:12348:rw-,group::---,mask::---,other::r--", none},
+      {Saver::nobody, {0, 0, 0777}, {0, 50, 0604}, nullptr, {65534, 100, 0644},
+       "user::rw-,group::---,group:50:---,mask::r--,other::r--", {12345, {50}, R_OK}},
+      {Saver::nobody, {0, 0, 0777}, {0, 50, 0664},
+       "user::rw-,user:12348:rw-,group::---,mask::rw-,other::r--", {65534, 100, 0664},
+       "user::rw-,user:12348:rw-,group::---,group:50:---,mask::rw-,other::r--",
+       {12345, {50}, R_OK}},
+      {Saver::nobody, {0, 0, 0777}, {0, 50, 0604},
+       "user::rw-,user:12348:rw-,group::---,mask::---,other::r--", {65534, 100, 0644},
+       "user::rw-,group::---,group:50:---,mask::r--,other::r--", {12345, {50}, R_OK}},
+      {Saver::nobody, {0, 0, 0777}, {0, 50, 0666},
+       "user::rw-,group::rw-,group:60:r--,mask::rw-,other::rw-", {65534, 100, 0666},
+       "user::rw-,group::r--,group:50:rw-,group:60:r--,mask::rw-,other::rw-",
+       {12345, {100, 60}, W_OK}},
+      {Saver::nobody, {0, 0, 0777}, {12345, 50, 0004}, nullptr, {65534, 100, 0044},
+       "user::---,user:12345:---,group::---,group:50:---,mask::r--,other::r--",
+       {12345, {12345}, R_OK}},
+      {Saver::user_namespace, {0, 0, 0777}, {12345, 12345, 0666}, nullptr, {0, 0, 0666}, nullptr,
        none},
+      {Saver::user_namespace, {0, 0, 0777}, {12345, 12345, 0604}, nullptr, {0, 0, 0600}, nullptr,
+       {12346, {12345}, R_OK}},
+      {Saver::user_namespace, {0, 0, 0777}, {0, 0, 0644},
+       "user::rw-,user:12345:---,group::---,mask::r--,other::r--", {0, 0, 0600}, nullptr,
+       {12345, {12345}, R_OK}},
+      {Saver::user_namespace, {0, 0, 0777}, {12345, 0, 0660},
+       "user::rw-,user:12345:rw-,group::r--,mask::rw-,other::---", {0, 0, 0640}, nullptr, none},
       // clang-format on
   };
   for (const auto& c : cases) {
@@ -464,13 +562,17 @@ TEST_F(AtomicFileWriterTest, AnOwnerOrGroupThatCannotBeKeptGivesNoOneARight) {
     ::chmod("data", c.folder.mode);
     ASSERT_EQ(::chown(kTarget, c.file.owner, c.file.group), 0);
     ::chmod(kTarget, c.file.mode);
-    if (c.list != nullptr && ::setxattr(kTarget, kAccessList, c.list->data(), c.list->size(), 0)) {
-      GTEST_SKIP() << "the test folder's file system keeps no access control lists";
+    if (c.list != nullptr) {
+      const std::string list = stored_list(c.list);
+      ASSERT_EQ(::setxattr(kTarget, kAccessList, list.data(), list.size(), 0), 0) << c.list;
     }
     if (!can_become(c.saver)) GTEST_SKIP() << "user namespaces are not allowed here";
+    ASSERT_TRUE(c.refused.groups.empty() || !may_open_target(c.refused)) << c.file << ": before";
     EXPECT_EXIT(save_as(c.saver, "cal.set"), ::testing::ExitedWithCode(0), "^$") << c.file;
     EXPECT_EQ(owned(kTarget), c.saved) << c.file;
-    EXPECT_EQ(attribute(kTarget, kAccessList), c.saved_list ? *c.saved_list : "<none>") << c.file;
+    EXPECT_EQ(attribute(kTarget, kAccessList), c.saved_list ? stored_list(c.saved_list) : "<none>")
+        << c.file << " " << (c.saved_list ? c.saved_list : "no list");
+    EXPECT_TRUE(c.refused.groups.empty() || !may_open_target(c.refused)) << c.file << ": after";
   }
 }
 

@@ -249,8 +249,14 @@ TEST_F(DynoPageTest, SavingAsksBeforeReplacingAndFailedCopiesAreReportedWhileThe
   EXPECT_EQ(presenter().shown_messages.back().text,
             "dyno_001.csv already exists. Do you want to replace it?");
   EXPECT_EQ(file_text("dyno_001.csv") + window.dyno_series.text(), "earlier001");
+  // A file of the copy's temporary naming that nothing proves the console's is named.
+  std::ofstream("dyno_001.csv.0123456789ab.tmp") << "the user's own";
   presenter().answer_next(ui::MsgResult::yes);
   window.dyno_save.click();
+  EXPECT_EQ(presenter().shown_messages.back().text,
+            "dyno_001.csv is written.\nLeft as it is, as nothing shows that the console made it: "
+            "dyno_001.csv.0123456789ab.tmp. A save that was cut short leaves such a file; remove "
+            "it if it is not yours.");
   EXPECT_EQ(file_text("dyno_001.csv"), file_text("dyno_temp.csv"));
   EXPECT_EQ(window.dyno_series.text(), "002");
   EXPECT_FALSE(window.dyno_save.enabled());
