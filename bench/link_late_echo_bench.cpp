@@ -7,11 +7,9 @@
 //
 // Usage: link_late_echo_bench [random write sequences per profile, default 5000]
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "link/comm_link.hpp"
-#include "link/comm_port.hpp"
 #include "link/paced_line.hpp"
 #include "link/request.hpp"
+#include "link/wire_frames.hpp"
 #include "maps/editor_lifecycle.hpp"
 #include "model/shared_state.hpp"
-#include "support/fake_serial_port.hpp"
+#include "paced_console.hpp"
 #include "ui/ui.hpp"
 
 namespace {
@@ -35,16 +32,6 @@ using test::PacedLine;
 
 constexpr int kAddress = 0x28;
 constexpr double kFrameSeconds = 8 * kByteSeconds;
-
-std::string echo_frame(int address, int value) {
-  std::string frame{
-      '\x02', '\x08', 'e', static_cast<char>(address), '\0', static_cast<char>(value)};
-  unsigned sum = 0;
-  for (const char byte : frame) sum += static_cast<unsigned char>(byte);
-  frame += static_cast<char>(sum & 0xFFU);
-  frame += static_cast<char>(sum >> 8);
-  return frame;
-}
 
 // How the controller answers: `delay` after a request is in, in order; an echo lost with
 // `loss`; the value stored and echoed is the one sent plus `shift` (a controller that keeps
@@ -62,38 +49,16 @@ class Window final : public ecu::ViewForm {
   ecu::EditorLifecycle lifecycle{*this};
 };
 
-class Console {
+class Console final : public bench::PacedConsole {
  public:
-  Console(const Profile& profile, unsigned seed) : profile_(profile), random_(seed) {
-    ui::discard_all_forms();
-    ecu::reset_shared_state();
-    ecu::reset_link_state();
-    clock_ = std::make_shared<ui::ManualClock>();
-    ui::install_clock(clock_);
-    line_ = test::install_fake_serial_port();
-    paced_ = std::make_unique<PacedLine>(
-        *line_, *clock_, false, [this](PacedLine& line, std::size_t, double at) {
-          const std::string& request = line_->writes.back();
-          const int address = static_cast<unsigned char>(request[3]);
-          held_[address] = static_cast<unsigned char>(request[5]) + profile_.shift;
-          ++requests_;
-          std::uniform_real_distribution<double> chance(0, 1);
-          if (chance(random_) < profile_.loss) return;
-          line.send(echo_frame(address, held_[address]),
-                    at + kFrameSeconds + profile_.delay(random_));
-          ++echoes_;
-        });
-    ecu::com_port = 1;
-    ecu::open_comm_link();
+  Console(const Profile& profile, unsigned seed)
+      : PacedConsole(false, [this](PacedLine& line, std::size_t, double at) { answer(line, at); }),
+        profile_(profile),
+        random_(seed) {
+    open_link();
     window_ = std::make_unique<Window>();
   }
-  ~Console() {
-    window_.reset();
-    paced_.reset();
-    ui::discard_all_forms();
-    ecu::set_serial_port_factory(nullptr);
-    ui::install_clock(nullptr);
-  }
+  ~Console() override { window_.reset(); }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -105,7 +70,6 @@ class Console {
     return ecu::mem_address == address && ecu::mem_value == held_[address];
   }
   void pause(double seconds) { clock_->advance(seconds); }
-  [[nodiscard]] double now() const { return clock_->monotonic_seconds(); }
   [[nodiscard]] int requests() const { return requests_; }
   // The share of the time the line carried bytes: every request and every echo.
   [[nodiscard]] double line_share(double since) const {
@@ -113,11 +77,20 @@ class Console {
   }
 
  private:
+  // Stores the value written and echoes it in order, unless the echo is lost.
+  void answer(PacedLine& line, double at) {
+    const std::string& request = line_->writes.back();
+    const int address = static_cast<unsigned char>(request[3]);
+    held_[address] = static_cast<unsigned char>(request[5]) + profile_.shift;
+    ++requests_;
+    if (std::uniform_real_distribution<double>(0, 1)(random_) < profile_.loss) return;
+    line.send(test::reply_frame('e', test::bytes({address, 0, held_[address]})),
+              at + kFrameSeconds + profile_.delay(random_));
+    ++echoes_;
+  }
+
   Profile profile_;
   std::mt19937 random_;
-  std::shared_ptr<ui::ManualClock> clock_;
-  std::shared_ptr<test::FakeLine> line_;
-  std::unique_ptr<PacedLine> paced_;
   std::unique_ptr<Window> window_;
   std::map<int, int> held_;
   int requests_ = 0;
@@ -210,11 +183,8 @@ void writes_with_lost_echoes() {
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
-  std::string folder = (std::filesystem::temp_directory_path() / "late-echo-bench-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return 1;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  ui::install_presenter(std::make_shared<ui::ScriptedPresenter>());
+  const bench::ScratchFolder folder("late-echo-bench");
+  if (!folder.made()) return 1;
   std::printf("one byte written in turn, 50 ms between writes:\n");
   named_sequences();
   std::printf("%d random sequences of 2 to 5 writes of 150, 151 or 152 per profile:\n", count);
@@ -223,9 +193,5 @@ int main(int argc, char** argv) {
   random_sequences(count, 2);
   std::printf("1,000 writes of one item with changing values, answered at once:\n");
   writes_with_lost_echoes();
-  ui::discard_all_forms();
-  std::filesystem::current_path(previous);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return 0;
 }

@@ -8,11 +8,9 @@
 //
 // Usage: link_sequences_bench [burst cases of each length and code, default 200]
 
-#include <stdlib.h>
-
 #include <array>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,13 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "link/comm_link.hpp"
-#include "link/comm_port.hpp"
 #include "link/paced_line.hpp"
 #include "link/request.hpp"
+#include "link/wire_frames.hpp"
 #include "model/shared_state.hpp"
+#include "paced_console.hpp"
 #include "shell/frm_dialog.hpp"
-#include "support/fake_serial_port.hpp"
 #include "support/tick_form.hpp"
 #include "ui/ui.hpp"
 
@@ -35,45 +32,23 @@ namespace {
 using test::kByteSeconds;
 using test::PacedLine;
 
-std::string bytes(std::initializer_list<int> values) {
-  std::string result;
-  for (const int value : values) result += static_cast<char>(value);
-  return result;
-}
-
-std::string reply_frame(int type, const std::string& payload) {
-  std::string frame = bytes({0x02, static_cast<int>(payload.size()) + 5, type}) + payload;
-  unsigned sum = 0;
-  for (const char byte : frame) sum += static_cast<unsigned char>(byte);
-  return frame + bytes({static_cast<int>(sum & 0xFFU), static_cast<int>(sum >> 8)});
-}
+using test::bytes;
+using test::reply_frame;
 
 // The console from program start on a paced fake line; counts the failure dialogs it answers
 // "Try Again".
-class Console {
+class Console final : public bench::PacedConsole {
  public:
-  Console(bool byte_by_byte, const PacedLine::Controller& controller) {
-    ui::discard_all_forms();
-    ecu::reset_shared_state();
-    ecu::reset_link_state();
-    clock_ = std::make_shared<ui::ManualClock>();
-    ui::install_clock(clock_);
-    line_ = test::install_fake_serial_port();
-    paced_ = std::make_unique<PacedLine>(*line_, *clock_, byte_by_byte, controller);
+  Console(bool byte_by_byte, const PacedLine::Controller& controller)
+      : PacedConsole(byte_by_byte, controller) {
     watch_ = std::make_unique<test::TickForm>(1, [this] {
       if (!ecu::frm_Dialog.loaded() || !ecu::frm_Dialog().visible()) return;
       ++dialogs;
       ecu::frm_Dialog().dialog_button[0].click();
     });
-    ecu::com_port = 1;
-    ecu::open_comm_link();
+    open_link();
   }
-  ~Console() {
-    watch_.reset();
-    ui::discard_all_forms();
-    ecu::set_serial_port_factory(nullptr);
-    ui::install_clock(nullptr);
-  }
+  ~Console() override { watch_.reset(); }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -83,14 +58,10 @@ class Console {
     ecu::send_command(command);
     return ecu::reply_received == -1 ? line_->writes.size() - before : 0;
   }
-  [[nodiscard]] std::size_t frames() const { return line_->writes.size(); }
 
   int dialogs = 0;
 
  private:
-  std::shared_ptr<ui::ManualClock> clock_;
-  std::shared_ptr<test::FakeLine> line_;
-  std::unique_ptr<PacedLine> paced_;
   std::unique_ptr<test::TickForm> watch_;
 };
 
@@ -231,11 +202,8 @@ void bursts_of_heads(bool byte_by_byte, int cases) {
 
 int main(int argc, char** argv) {
   const int cases = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-  std::string folder = (std::filesystem::temp_directory_path() / "sequences-bench-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return 1;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  ui::install_presenter(std::make_shared<ui::ScriptedPresenter>());
+  const bench::ScratchFolder folder("sequences-bench");
+  if (!folder.made()) return 1;
   for (const bool byte_by_byte : {true, false}) {
     std::printf("delivered %s\n", delivery(byte_by_byte));
     std::printf(" 0x0E after 00 07 0E 00 00 00 00 0.3 ms after the request, three requests:\n");
@@ -249,9 +217,5 @@ int main(int argc, char** argv) {
     std::printf(" bursts of the answer's own head before correct answers:\n");
     bursts_of_heads(byte_by_byte, cases);
   }
-  ui::discard_all_forms();
-  std::filesystem::current_path(previous);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return 0;
 }
