@@ -8,6 +8,7 @@
 
 #include "gui/form_window.hpp"
 #include "gui/qt_presenter.hpp"
+#include "gui/x11_pointer_server.hpp"
 
 namespace gui {
 
@@ -38,6 +39,7 @@ FrontEnd::FrontEnd(Dialogs dialogs)
   if (QCoreApplication* application = QCoreApplication::instance()) {
     application->installEventFilter(&input_gate_);
     input_gate_.set_bracketing_window_system_input(true);
+    input_gate_.set_pointer_server(X11PointerServer::of_this_display());
   }
   tick_timer_.setTimerType(Qt::PreciseTimer);
   tick_timer_.setSingleShot(true);

@@ -61,6 +61,10 @@ class FrontEnd final : public ui::FormObserver, public ui::Platform {
   // is outstanding): what the user does meanwhile is queued in the model and run once the
   // request has returned. What the user does while such input waits is queued behind it.
   [[nodiscard]] bool holds_user_input() const { return input_gate_.holding(); }
+  // The server asked whether a click is still held back (tests stand in for X11's).
+  void set_pointer_server(std::unique_ptr<PointerServer> server) {
+    input_gate_.set_pointer_server(std::move(server));
+  }
   // Runs an action the user took through a widget (a click, a toggle by an assistive tool,
   // a menu's shortcut) now, or queues it in the model while input is held; `guard` going
   // away before then drops it.

@@ -3,10 +3,10 @@
 #include <private/qwindow_p.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
@@ -244,7 +244,23 @@ bool is_pointer_input(QEvent::Type type) {
   }
 }
 
+// The marker a pointer server's round trip puts among the window-system events. It counts as
+// input, so that no pass that leaves input out takes it ahead of the input before it.
+class InputMarker final : public QWindowSystemInterfacePrivate::WindowSystemEvent {
+ public:
+  static constexpr auto kType = static_cast<QWindowSystemInterfacePrivate::EventType>(
+      QWindowSystemInterfacePrivate::UserInputEvent | 0xFF);
+  InputMarker() : WindowSystemEvent(kType) {}
+};
+
 }  // namespace
+
+void post_input_marker() {
+  QWindowSystemInterfacePrivate::windowSystemEventQueue.append(new InputMarker);
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    dispatcher->wakeUp();
+  }
+}
 
 // Each piece of input the window system hands over and the gate lets through at once (a
 // press, with the double-click Qt makes of it; a key, with the shortcut it triggers) is
@@ -261,9 +277,34 @@ class InputGate::InputBracket final : public QWindowSystemEventHandler {
   InputBracket& operator=(const InputBracket&) = delete;
 
   bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override {
-    if (event->type == QWindowSystemInterfacePrivate::Key) {
-      gate_.note_key_from_window_system(
-          static_cast<const QWindowSystemInterfacePrivate::KeyEvent&>(*event).nativeModifiers);
+    using System = QWindowSystemInterfacePrivate;
+    if (dynamic_cast<const InputMarker*>(event) != nullptr) {
+      gate_.input_marker_arrived();
+      return true;
+    }
+    switch (event->type) {
+      case System::Key: {
+        const auto& key = static_cast<const System::KeyEvent&>(*event);
+        gate_.note_key_from_window_system(key.nativeModifiers,
+                                          static_cast<std::uint32_t>(key.timestamp));
+        break;
+      }
+      case System::Mouse: {
+        const auto& mouse = static_cast<const System::MouseEvent&>(*event);
+        gate_.note_pointer_heard(mouse.window, mouse.globalPos);
+        break;
+      }
+      case System::Enter: {
+        const auto& enter = static_cast<const System::EnterEvent&>(*event);
+        gate_.note_pointer_heard(enter.enter, enter.globalPos);
+        break;
+      }
+      case System::Leave:
+        gate_.note_pointer_heard(static_cast<const System::LeaveEvent&>(*event).leave,
+                                 std::nullopt);
+        break;
+      default:
+        break;
     }
     if ((event->type & QWindowSystemInterfacePrivate::UserInputEvent) == 0 ||
         InputGate::queues_input(gate_.holding())) {
@@ -288,6 +329,12 @@ InputGate::InputGate(DialogDelivery deliver_to_dialog)
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     connect(application, &QApplication::focusChanged, this, [this] { focus_changed(); });
   }
+  late_click_check_.setInterval(kLateClickCheckMs);
+  connect(&late_click_check_, &QTimer::timeout, this, [this] { look_for_late_click_end(); });
+}
+
+void InputGate::set_pointer_server(std::unique_ptr<PointerServer> server) {
+  pointer_server_ = std::move(server);
 }
 
 InputGate::~InputGate() = default;
@@ -313,20 +360,61 @@ bool InputGate::queues_input(bool holding) {
 // A window manager that raises a window on a click (openbox) holds the pointer with a grab
 // from the press until it lets the press through, while keys go on: on a busy machine the
 // keys typed after a click on a cell came before the click and landed in the cell before.
-// Each such key still says the button is down. They wait for the click, as long as the
-// pointer is over a window of the console that takes it.
-void InputGate::note_key_from_window_system(std::uint32_t native_modifiers) {
+// Each such key still says the button is down. They wait for the click when it is one the
+// console will get: another program holds the pointer still where the console last heard
+// it, over a window of the console that takes the click. A press on a panel or the desktop
+// leaves the pointer free, or takes it away from where the console heard it.
+void InputGate::note_key_from_window_system(std::uint32_t native_modifiers, std::uint32_t time) {
   const Qt::MouseButtons unseen =
       buttons_down_in(native_modifiers) & ~QGuiApplication::mouseButtons();
   if (unseen == Qt::NoButton) return;
   ui::EventLoop& loop = ui::event_loop();
-  if (!loop.awaiting_late_click()) {
-    QWindow* under = QGuiApplication::topLevelAt(QCursor::pos());
-    if (under == nullptr || blocked_by_modal_window(under)) return;
-    late_click_buttons_ = {};
-    loop.await_late_click(kLateClickWaitSeconds);
+  if (loop.awaiting_late_click()) {
+    late_click_buttons_ |= unseen;
+    latest_waiting_key_time_ = time;
+    return;
   }
-  late_click_buttons_ |= unseen;
+  if (!pointer_server_ || !pointer_heard_in_ || !pointer_heard_in_->isVisible()) return;
+  const PointerServer::Pointer pointer = pointer_server_->ask(*pointer_heard_in_, time);
+  if (!pointer.held_by_another_program) return;
+  if ((pointer.position - pointer_heard_at_).manhattanLength() > 1.0) return;
+  QWindow* under = QGuiApplication::topLevelAt(pointer.position.toPoint());
+  if (under == nullptr || blocked_by_modal_window(under)) return;
+  late_click_window_ = under;
+  late_click_buttons_ = unseen;
+  latest_waiting_key_time_ = time;
+  marker_out_ = false;
+  loop.await_late_click(kLateClickWaitSeconds);
+  late_click_check_.start();
+}
+
+void InputGate::note_pointer_heard(QWindow* window, std::optional<QPointF> global_position) {
+  if (global_position) {
+    pointer_heard_in_ = window;
+    pointer_heard_at_ = *global_position;
+  } else if (window == pointer_heard_in_) {
+    pointer_heard_in_ = nullptr;
+  }
+}
+
+void InputGate::look_for_late_click_end() {
+  if (!ui::event_loop().awaiting_late_click()) {
+    late_click_check_.stop();
+    return;
+  }
+  if (marker_out_ || !pointer_server_ || !late_click_window_ || !late_click_window_->isVisible())
+    return;
+  if (pointer_server_->ask(*late_click_window_, latest_waiting_key_time_).held_by_another_program)
+    return;
+  marker_out_ = true;
+  pointer_server_->send_marker(*late_click_window_);
+}
+
+void InputGate::input_marker_arrived() {
+  if (!marker_out_) return;
+  marker_out_ = false;
+  late_click_check_.stop();
+  if (ui::event_loop().awaiting_late_click()) ui::event_loop().end_late_click_wait();
 }
 
 void InputGate::post_while_awaiting_late_click(const QEvent& event, std::function<void()> deliver) {
@@ -362,14 +450,17 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
   // itself, comes from a delivery that already went through here.
   if (!event->spontaneous() || !is_user_input(event->type())) return false;
   const bool awaiting_late_click = ui::event_loop().awaiting_late_click();
-  // The late click is in once its release is: the keys waiting for it run after it.
-  struct EndsLateClickWait {
-    bool ends;
-    ~EndsLateClickWait() {
-      if (ends) ui::event_loop().end_late_click_wait();
+  // Once the late click's release is in, the server is asked at once whether it holds
+  // another press (a double click's second): the keys run after what it sent before.
+  struct AsksAfterLateRelease {
+    InputGate* gate;
+    bool asks;
+    ~AsksAfterLateRelease() {
+      if (asks) gate->look_for_late_click_end();
     }
-  } const release{awaiting_late_click && event->type() == QEvent::MouseButtonRelease &&
-                  (static_cast<const QMouseEvent*>(event)->buttons() & late_click_buttons_) == 0};
+  } const release{
+      this, awaiting_late_click && event->type() == QEvent::MouseButtonRelease &&
+                (static_cast<const QMouseEvent*>(event)->buttons() & late_click_buttons_) == 0};
   Aim aim = aim_of(watched, *event);
   // The window system drops input for a disabled or hidden window or control; so does the
   // queue, rather than hand it to what has been enabled by the time it runs.

@@ -13,10 +13,16 @@
 // focus since.
 
 #include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QTimer>
 #include <Qt>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "gui/pointer_server.hpp"
 
 class QEvent;
 class QWidget;
@@ -49,9 +55,14 @@ class InputGate final : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  // How long keys wait for a click the window system still holds back (see
+  // The server asked whether a click is still held back; without one no key waits for a click.
+  void set_pointer_server(std::unique_ptr<PointerServer> server);
+
+  // How long keys wait at most for a click the window system still holds back (see
   // `ui::EventLoop::await_late_click`): past it they run, if the click never comes.
   static constexpr double kLateClickWaitSeconds = 2.0;
+  // How often the server is asked, while keys wait, whether it still holds the click.
+  static constexpr int kLateClickCheckMs = 10;
 
   // Whether Qt would refuse input to `window` now, as it does to a window behind a modal
   // one: input held for such a window is dropped when it comes due.
@@ -63,8 +74,13 @@ class InputGate final : public QObject {
   void focus_changed();
   // A key from the window system that says a mouse button is down which the console has
   // not seen pressed: the window system still holds that press back.
-  void note_key_from_window_system(std::uint32_t native_modifiers);
+  void note_key_from_window_system(std::uint32_t native_modifiers, std::uint32_t time);
+  void note_pointer_heard(QWindow* window, std::optional<QPointF> global_position);
   void post_while_awaiting_late_click(const QEvent& event, std::function<void()> deliver);
+  // Once the server holds no click back, the keys wait only for what it sent before: a
+  // marker sent through it comes back behind that.
+  void look_for_late_click_end();
+  void input_marker_arrived();
 
   DialogDelivery deliver_to_dialog_;
   bool holding_ = false;
@@ -75,6 +91,15 @@ class InputGate final : public QObject {
   std::uint64_t focus_moves_by_input_ = 0;
   // The buttons whose late click the keys queued now wait for.
   Qt::MouseButtons late_click_buttons_;
+  std::unique_ptr<PointerServer> pointer_server_;
+  // The window the console last heard the pointer over, and where; empty once it left.
+  QPointer<QWindow> pointer_heard_in_;
+  QPointF pointer_heard_at_;
+  // The window the awaited click is for, and the time of the latest key waiting for it.
+  QPointer<QWindow> late_click_window_;
+  std::uint32_t latest_waiting_key_time_ = 0;
+  bool marker_out_ = false;
+  QTimer late_click_check_;
 };
 
 }  // namespace gui

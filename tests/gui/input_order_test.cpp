@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -17,10 +18,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "gui/pointer_server.hpp"
 #include "gui/rich/grid_widget.hpp"
 #include "gui_test.hpp"
 #include "link/poll_inhibit.hpp"
@@ -424,66 +427,191 @@ TEST_F(InputOrderTest, ValuesTypedAfterClicksEndInTheirCellsHoweverInputAndPasse
     EXPECT_EQ(form.cells.cell_text(at.first, at.second), value);
 }
 
+// The X11 server as the late-click tests need it: its answer is set by the test, and its
+// marker comes back behind the events queued before it, as a round trip's does.
+class ScriptedPointerServer final : public gui::PointerServer {
+ public:
+  Pointer answer;
+  Pointer ask(QWindow& /*window*/, std::uint32_t /*time*/) override { return answer; }
+  void send_marker(QWindow& /*window*/) override { gui::post_input_marker(); }
+};
+
 // A window manager that raises a window on a click holds the pointer from the press until
 // it lets the press through; the keys typed after the click come first meanwhile, each
-// saying (X11's Button1Mask) that the button is down. They wait for the click and go to the
-// cell it makes current; when no click comes, they run in their place after the wait.
-TEST_F(InputOrderTest, KeysThatCameAheadOfAClickTheWindowSystemHeldGoToTheClickedCell) {
-  constexpr std::uint32_t kButton1Mask = 0x100;
-  OrderForm& form = open();
-  auto* grid = static_cast<gui::rich::GridWidget*>(window_of(form).widget_for(form.cells));
-  grid->setFocus(Qt::OtherFocusReason);
-  const auto key_with_button_down = [this](ulong time, int key) {
+// saying (X11's Button1Mask) that the button is down. They wait for the click only where
+// the console will get it, and only until the server holds it no longer. The clock stands
+// still: keys that run did not wait out the longest wait.
+class LateClickTest : public InputOrderTest {
+ protected:
+  static constexpr std::uint32_t kButton1Mask = 0x100;
+  void SetUp() override {
+    InputOrderTest::SetUp();
+    clock_ = &use_manual_clock();
+    auto server = std::make_unique<ScriptedPointerServer>();
+    server_ = server.get();
+    front_end().set_pointer_server(std::move(server));
+  }
+  void key_with_button_down(ulong time, int key) {
     const QString text = key == Qt::Key_Return ? QString("\r") : QString(QChar(key));
     for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-      QWindowSystemInterface::handleExtendedKeyEvent(window(), time, type, key, Qt::NoModifier, 0,
-                                                     0, kButton1Mask, text);
+      QWindowSystemInterface::handleExtendedKeyEvent(QGuiApplication::focusWindow(), time, type,
+                                                     key, Qt::NoModifier, 0, 0, kButton1Mask, text);
     }
-  };
-  const auto held_click = [this, grid](ulong time, int row, int col) {
-    const QPoint at = grid->mapTo(grid->window(), grid->cell_rect(row, col).center());
-    for (const auto buttons : {Qt::LeftButton, Qt::NoButton}) {
-      QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-          window(), time, at, window()->mapToGlobal(at), buttons, Qt::LeftButton,
-          buttons == Qt::NoButton ? QEvent::MouseButtonRelease : QEvent::MouseButtonPress);
-    }
-  };
-  QCursor::setPos(window()->mapToGlobal(QPoint(10, 10)));
-  form.cells.set_active_cell(1, 1);
-  // Typed at 1 000 ms and on, after a click at 990 ms that comes only once they are queued,
-  // both in an idle moment and during a request.
-  for (const bool requesting : {false, true}) {
-    const int col = requesting ? 3 : 2;
-    const auto hand_over = [&] {
-      key_with_button_down(1000, '4');
-      key_with_button_down(1010, '2');
-      key_with_button_down(1020, Qt::Key_Return);
-      process_qt_events();
-    };
-    if (requesting) {
-      during_request(hand_over);
-    } else {
-      hand_over();
-    }
-    held_click(990, 2, col);
-    drain();
-    EXPECT_EQ(form.cells.cell_text(2, col), "42") << requesting;
   }
-  EXPECT_EQ(form.cells.cell_text(1, 1), "");
+  void type_42_with_button_down(ulong from) {
+    key_with_button_down(from, '4');
+    key_with_button_down(from + 10, '2');
+    key_with_button_down(from + 20, Qt::Key_Return);
+    process_qt_events();
+  }
+  void pointer(ulong time, QPoint at, Qt::MouseButtons buttons, QEvent::Type type) {
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window(), time, at, window()->mapToGlobal(at), buttons,
+        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, type);
+  }
+  void click(ulong time, QPoint at) {
+    pointer(time, at, Qt::LeftButton, QEvent::MouseButtonPress);
+    pointer(time + 5, at, Qt::NoButton, QEvent::MouseButtonRelease);
+  }
+  gui::rich::GridWidget& grid() {
+    return *static_cast<gui::rich::GridWidget*>(
+        window_of(frm_order()).widget_for(frm_order().cells));
+  }
+  QPoint cell_at(int row, int col) {
+    return grid().mapTo(grid().window(), grid().cell_rect(row, col).center());
+  }
+  // The pointer heard over `at` and held there by the window manager.
+  void held_at(QPoint at) {
+    pointer(900, at, Qt::NoButton, QEvent::MouseMove);
+    process_qt_events();
+    server_->answer = {QPointF(window()->mapToGlobal(at)), true};
+  }
+  ui::ManualClock* clock_ = nullptr;
+  ScriptedPointerServer* server_ = nullptr;
+};
 
-  // A click the window manager keeps for itself: the keys run after the wait, in order.
+TEST_F(LateClickTest, KeysWaitOnlyForAClickTheConsoleWillGetAndGoToTheCellItMakesCurrent) {
+  struct Case {
+    const char* what;
+    bool held_by_another_program;
+    QPoint pointer_moved_on;
+    bool press_seen;
+    bool modal_window_open;
+    bool waits;
+  };
+  const Case kCases[] = {
+      {"a click the window manager holds", true, {}, false, false, true},
+      {"a press on a panel, then the pointer over the grid", true, {40, 0}, false, false, false},
+      {"a press on the bare desktop, no window manager", false, {}, false, false, false},
+      {"a drag the console follows", true, {}, true, false, false},
+      {"keys for a modal window, the click on the one behind", true, {}, false, true, false},
+  };
+  OrderForm& form = open();
+  QLineEdit modal_field;
+  modal_field.setWindowModality(Qt::ApplicationModal);
+  ulong time = 1000;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    grid().setFocus(Qt::OtherFocusReason);
+    form.cells.set_cell_text(1, 1, "");
+    form.cells.set_cell_text(2, 2, "");
+    form.cells.set_active_cell(1, 1);
+    if (c.modal_window_open) {
+      modal_field.show();
+      modal_field.activateWindow();
+      EXPECT_TRUE(
+          wait_until([&] { return QGuiApplication::focusWindow() == modal_field.windowHandle(); }));
+    }
+    held_at(cell_at(2, 2));
+    server_->answer.held_by_another_program = c.held_by_another_program;
+    server_->answer.position += c.pointer_moved_on;
+    if (c.press_seen) pointer(time - 20, cell_at(2, 2), Qt::LeftButton, QEvent::MouseButtonPress);
+    type_42_with_button_down(time);
+    EXPECT_EQ(ui::event_loop().awaiting_late_click(), c.waits);
+    if (c.waits) {
+      EXPECT_EQ(form.cells.cell_text(1, 1), "");
+      server_->answer.held_by_another_program = false;
+      click(time - 10, cell_at(2, 2));
+    }
+    drain();
+    if (c.press_seen) pointer(time + 30, cell_at(2, 2), Qt::NoButton, QEvent::MouseButtonRelease);
+    drain();
+    const bool landed_in_grid = !c.modal_window_open;
+    const bool clicked_cell = c.waits || c.press_seen;
+    EXPECT_EQ(form.cells.cell_text(2, 2), landed_in_grid && clicked_cell ? "42" : "");
+    EXPECT_EQ(form.cells.cell_text(1, 1), landed_in_grid && !clicked_cell ? "42" : "");
+    EXPECT_EQ(modal_field.text(), c.modal_window_open ? "42" : "");
+    modal_field.hide();
+    time += 1000;
+  }
+}
+
+TEST_F(LateClickTest, AHeldClickIsServedInTheOrderTheUserMadeItBeforeTheKeysAfterIt) {
+  OrderForm& form = open();
+  // Both presses of a double click, held: the server lets them through together, or holds
+  // the second a while longer. The keys after it go into the editor it opens, which Return
+  // closes.
+  for (const bool second_press_held : {false, true}) {
+    SCOPED_TRACE(second_press_held);
+    const ulong time = second_press_held ? 2000 : 1000;
+    grid().setFocus(Qt::OtherFocusReason);
+    form.cells.set_cell_text(2, 2, "");
+    form.cells.set_active_cell(1, 1);
+    held_at(cell_at(2, 2));
+    type_42_with_button_down(time);
+    server_->answer.held_by_another_program = second_press_held;
+    click(time - 40, cell_at(2, 2));
+    if (second_press_held) {
+      process_qt_events();
+      EXPECT_EQ(form.cells.cell_text(2, 2), "");
+      server_->answer.held_by_another_program = false;
+    }
+    click(time - 30, cell_at(2, 2));
+    drain();
+    EXPECT_EQ(form.cells.cell_text(2, 2), "42");
+    EXPECT_FALSE(grid().editing());
+  }
+
+  // A button acts on its release: made before the keys, it acts before them too, and the
+  // field it moves the focus to takes them.
+  form.cmd_apply.on_click = [&form] { form.txt_second.set_focus(); };
+  focus(form.txt_first);
+  held_at(centre_of(form.cmd_apply));
+  key_with_button_down(3000, '7');
+  process_qt_events();
+  server_->answer.held_by_another_program = false;
+  click(2980, centre_of(form.cmd_apply));
+  drain();
+  EXPECT_EQ(form.txt_second.text(), "7");
+  EXPECT_EQ(form.txt_first.text(), "");
+}
+
+TEST_F(LateClickTest, KeysWaitForAClickTheWindowManagerKeepsOnlyWhileItHoldsThePointer) {
+  OrderForm& form = open();
+  grid().setFocus(Qt::OtherFocusReason);
   form.cells.set_active_cell(3, 3);
+  held_at(cell_at(2, 2));
   key_with_button_down(5000, '9');
   key_with_button_down(5010, Qt::Key_Return);
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  EXPECT_EQ(form.cells.cell_text(3, 3), "") << "the keys wait for the click";
-  while (ui::event_loop().has_pending_user_input() && waited.elapsed() < 10000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
   process_qt_events();
+  EXPECT_EQ(form.cells.cell_text(3, 3), "") << "the keys wait while the click is held";
+  server_->answer.held_by_another_program = false;
+  drain();
   EXPECT_EQ(form.cells.cell_text(3, 3), "9");
+
+  // Held on past the longest wait: the keys run then, in order.
+  form.cells.set_active_cell(3, 2);
+  held_at(cell_at(2, 2));
+  key_with_button_down(6000, '8');
+  key_with_button_down(6010, Qt::Key_Return);
+  process_qt_events();
+  clock_->advance(1.9);
+  ui::do_events();
+  EXPECT_EQ(form.cells.cell_text(3, 2), "");
+  clock_->advance(0.2);
+  ui::do_events();
+  drain();
+  EXPECT_EQ(form.cells.cell_text(3, 2), "8");
 }
 
 }  // namespace

@@ -135,22 +135,29 @@ TEST_F(DashboardTest, AFieldTypedIntoDuringTheUpdateWaitsForTheNextOne) {
 }
 
 // Closed through its frame while the Update runs, the window leaves at once; every write
-// still goes, its echo shown in this window, which is unloaded once the Update has ended.
+// still goes, its echo shown in this window, which is unloaded once the Update has ended,
+// unless the user has shown it again meanwhile.
 TEST_F(DashboardTest, AFrameCloseDuringTheUpdateUnloadsTheWindowOnceTheUpdateHasEnded) {
-  connect().menu_view_dashboard.click();
-  FrmDashboardForm& dashboard = frm_dashboard();
-  dashboard.ecu_pgm[1].set_text("1");
-  bool left_at_once = false;
-  ui::event_loop().post_user_input([&] {
-    dashboard.request_close();
-    left_at_once = frm_dashboard.loaded() && !dashboard.visible();
-  });
-  const std::size_t before = controller().request_count();
-  dashboard.Command2.click();  // 1 ms + 16384 ticks is 17009
-  EXPECT_EQ(commands_since(before), std::vector<std::string>{std::string("o\x71\x42\x00", 4)});
-  EXPECT_TRUE(left_at_once);
-  EXPECT_FALSE(frm_dashboard.loaded()) << "no echo brought a window of its own";
-  EXPECT_EQ(current_view, 0);
+  FrmEcuForm& main_window = connect();
+  for (const bool shown_again : {false, true}) {
+    SCOPED_TRACE(shown_again);
+    main_window.menu_view_dashboard.click();
+    FrmDashboardForm& dashboard = frm_dashboard();
+    dashboard.ecu_pgm[1].set_text("1");
+    bool left_at_once = false;
+    ui::event_loop().post_user_input([&] {
+      dashboard.request_close();
+      left_at_once = frm_dashboard.loaded() && !dashboard.visible();
+      if (shown_again) dashboard.show();
+    });
+    const std::size_t before = controller().request_count();
+    dashboard.Command2.click();  // 1 ms + 16384 ticks is 17009
+    EXPECT_EQ(commands_since(before), std::vector<std::string>{std::string("o\x71\x42\x00", 4)});
+    EXPECT_TRUE(left_at_once);
+    EXPECT_EQ(frm_dashboard.loaded(), shown_again) << "no echo brought a window of its own";
+    if (shown_again) frm_dashboard().close_command();
+    EXPECT_EQ(current_view, 0);
+  }
 }
 
 // Answers the failure dialog with "Try Again" once it shows.
