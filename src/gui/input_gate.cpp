@@ -289,14 +289,11 @@ class InputGate::InputBracket final : public QWindowSystemEventHandler {
                                           static_cast<std::uint32_t>(key.timestamp));
         break;
       }
+      // Only a move or click the console was sent says where it heard the pointer: an enter
+      // comes even while another program's press holds the pointer (a panel's).
       case System::Mouse: {
         const auto& mouse = static_cast<const System::MouseEvent&>(*event);
         gate_.note_pointer_heard(mouse.window, mouse.globalPos);
-        break;
-      }
-      case System::Enter: {
-        const auto& enter = static_cast<const System::EnterEvent&>(*event);
-        gate_.note_pointer_heard(enter.enter, enter.globalPos);
         break;
       }
       case System::Leave:

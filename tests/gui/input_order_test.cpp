@@ -525,6 +525,9 @@ TEST_F(LateClickTest, KeysWaitOnlyForAClickTheConsoleWillGetAndGoToTheCellItMake
     held_at(cell_at(2, 2));
     server_->answer.held_by_another_program = c.held_by_another_program;
     server_->answer.position += c.pointer_moved_on;
+    // The server tells of the pointer coming over the window even while a panel holds it.
+    const QPoint now_at = cell_at(2, 2) + c.pointer_moved_on;
+    QWindowSystemInterface::handleEnterEvent(window(), now_at, window()->mapToGlobal(now_at));
     if (c.press_seen) pointer(time - 20, cell_at(2, 2), Qt::LeftButton, QEvent::MouseButtonPress);
     type_42_with_button_down(time);
     EXPECT_EQ(ui::event_loop().awaiting_late_click(), c.waits);
