@@ -6,6 +6,10 @@
 //   running (median and worst), with the poll's request rate as a share of the wire's.
 // - A whole data set download and upload with their wait window shown, as ratios of the wire
 //   time of the bytes they moved, beside the simulator's line alone.
+// - Keys typed with the button held after a press on another program's window, and keys
+//   typed after a click (and a double click) that another program holds with a grab, as a
+//   window manager that raises windows on a click does: where they land and how long they
+//   take to show.
 //
 // Usage: gui_desktop_bench [label printed with the figures] [seconds of clicking, default 6]
 // Needs an X server: it prints a line and ends when Qt is not on the xcb platform.
@@ -18,9 +22,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,10 +89,103 @@ class XInput {
     xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_flush(connection_);
   }
+  void move(QPoint global) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                        static_cast<std::int16_t>(global.x()),
+                        static_cast<std::int16_t>(global.y()), 0);
+    xcb_flush(connection_);
+  }
+  void button(bool down) {
+    xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1,
+                        XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection_);
+  }
+  // Types lower-case letters and digits, each pressed and released.
+  void type(const std::string& text) {
+    for (const char character : text) {
+      const xcb_keycode_t code = keycode_of(static_cast<xcb_keysym_t>(character));
+      xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+      xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(connection_);
+  }
 
  private:
+  xcb_keycode_t keycode_of(xcb_keysym_t symbol) {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr);
+    xcb_keycode_t found = 0;
+    if (reply != nullptr) {
+      const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
+      const std::ptrdiff_t per_code = reply->keysyms_per_keycode;
+      for (std::ptrdiff_t code = 0; code < count && found == 0; ++code) {
+        if (symbols[code * per_code] == symbol) {
+          found = static_cast<xcb_keycode_t>(setup->min_keycode + code);
+        }
+      }
+      std::free(reply);
+    }
+    return found;
+  }
+
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
+};
+
+// Another program on the same display: a panel-like window that takes presses without ever
+// taking the focus, and a window manager's grab that holds clicks on the console's windows
+// until it lets them through.
+class OtherProgram {
+ public:
+  OtherProgram() : connection_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(connection_) != 0) return;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    root_ = screen->root;
+    panel_ = xcb_generate_id(connection_);
+    const std::uint32_t values[] = {screen->white_pixel, 1,
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, panel_, root_, 0,
+                      static_cast<std::int16_t>(screen->height_in_pixels - kPanelSize), kPanelSize,
+                      kPanelSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(connection_, panel_);
+    const auto reply =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    std::free(reply);
+    panel_centre_ = QPoint(kPanelSize / 2, screen->height_in_pixels - kPanelSize / 2);
+  }
+  ~OtherProgram() { xcb_disconnect(connection_); }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+
+  [[nodiscard]] QPoint panel_centre() const { return panel_centre_; }
+  // Grabs the first button on `window` as a window manager does, freezing the pointer at the
+  // press until `let_through`.
+  void hold_clicks_on(xcb_window_t window) {
+    xcb_grab_button(connection_, 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC,
+                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 1, XCB_MOD_MASK_ANY);
+    sync();
+  }
+  void let_through() {
+    xcb_allow_events(connection_, XCB_ALLOW_REPLAY_POINTER, XCB_CURRENT_TIME);
+    sync();
+  }
+  void stop_holding(xcb_window_t window) {
+    xcb_ungrab_button(connection_, 1, window, XCB_MOD_MASK_ANY);
+    sync();
+  }
+
+ private:
+  static constexpr std::uint16_t kPanelSize = 60;
+  void sync() {
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
+  xcb_connection_t* connection_;
+  xcb_window_t root_ = 0;
+  xcb_window_t panel_ = 0;
+  QPoint panel_centre_;
 };
 
 double median(std::vector<double> values) {
@@ -150,6 +249,105 @@ void measure_clicks(gui::FrontEnd& front_end, const char* label, double seconds)
       latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()) * 1e3, rate,
       100.0 * rate / kWireLimitedPerSecond, kWireLimitedPerSecond);
   ecu::run_view_command(ecu::kPlotterView);  // leaves the plotter idle below
+  plotter.hide();
+  ecu::current_view = 0;
+  ecu::FrmEcu().show();
+  run_qt_for(0.3);
+}
+
+// Runs Qt until `done` holds or `seconds` have passed; the seconds it took, or -1.
+double seconds_until(const std::function<bool()>& done, double seconds) {
+  const double start = wall_seconds();
+  while (!done()) {
+    if (wall_seconds() - start > seconds) return -1;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  }
+  return wall_seconds() - start;
+}
+
+void measure_key_holds(gui::FrontEnd& front_end, const char* label) {
+  ecu::run_view_command(ecu::kPlotterView);
+  ecu::FrmPlotterForm& plotter = ecu::frm_plotter();
+  plotter.menu_log_int_Click(kFastestPlotterItem);
+  run_qt_for(0.5);
+  gui::FormWindow* window = front_end.window_for(plotter);
+  QWidget* field = window != nullptr ? window->widget_for(plotter.plot_file) : nullptr;
+  if (field == nullptr) return;
+  XInput input;
+  OtherProgram other;
+  const QPoint on_field = field->mapToGlobal(QPoint(12, field->height() / 2));
+  const auto field_text = [&] { return plotter.plot_file.text(); };
+  const auto start_in_field = [&] {
+    plotter.plot_file.set_text("PLOTTER.CSV");
+    // Apart from the click before by more than a double click's time.
+    run_qt_for(0.6);
+    input.click(field->mapToGlobal(QPoint(field->width() - 4, field->height() / 2)));
+    seconds_until([&] { return field->hasFocus(); }, 1.0);
+    run_qt_for(0.1);
+  };
+
+  // Pressed on the panel, moved over the field, typed with the button held.
+  for (int round = 0; round < 3; ++round) {
+    start_in_field();
+    input.move(other.panel_centre());
+    input.button(true);
+    run_qt_for(0.05);
+    input.move(on_field);
+    run_qt_for(0.05);
+    input.type("abc");
+    const double shown = seconds_until([&] { return field_text() == "PLOTTER.CSVabc"; }, 3.0);
+    input.button(false);
+    run_qt_for(0.1);
+    std::printf("[%s] keys after a press on another program's window: %s in %.3f s\n", label,
+                field_text().c_str(), shown);
+  }
+
+  // A click, and a double click, held by another program until it lets them through: the
+  // keys typed after them go where they put the caret, or replace the word they selected.
+  const auto window_id = static_cast<xcb_window_t>(field->window()->winId());
+  for (const int clicks : {1, 2}) {
+    start_in_field();
+    other.hold_clicks_on(window_id);
+    input.move(on_field);
+    run_qt_for(0.05);
+    input.button(true);
+    if (clicks == 2) {
+      input.button(false);
+      input.button(true);
+    }
+    run_qt_for(0.05);
+    input.type("42");
+    input.button(false);
+    run_qt_for(0.2);
+    const std::string before = field_text();
+    if (before != "PLOTTER.CSV") {
+      // A window manager's own grab on the window is met first and lets the click through:
+      // nothing was held.
+      std::printf(
+          "[%s] keys after a held %s: not held (a window manager grabs the window "
+          "first), \"%s\"\n",
+          label, clicks == 1 ? "click" : "double click", before.c_str());
+      other.stop_holding(window_id);
+      continue;
+    }
+    // Let through until the keys show: the second press of a double click is held again once
+    // the first is through.
+    const std::string expected = clicks == 1 ? "P42LOTTER.CSV" : "42.CSV";
+    const double shown = seconds_until(
+        [&] {
+          other.let_through();
+          return field_text() == expected;
+        },
+        3.0);
+    other.stop_holding(window_id);
+    std::printf(
+        "[%s] keys after a held %s: \"%s\" while held, then \"%s\" %.3f s after it "
+        "was let through (%s)\n",
+        label, clicks == 1 ? "click" : "double click", before.c_str(), field_text().c_str(), shown,
+        shown < 0 ? "WRONG" : "right");
+  }
+  plotter.plot_file.set_text("PLOTTER.CSV");
+  ecu::run_view_command(ecu::kPlotterView);
   plotter.hide();
   ecu::current_view = 0;
   ecu::FrmEcu().show();
@@ -227,6 +425,7 @@ int main(int argc, char** argv) {
     run_qt_for(0.5);
 
     measure_clicks(front_end, label, seconds);
+    measure_key_holds(front_end, label);
 
     ecu::FrmEcuForm& main_window = ecu::FrmEcu();
     main_window.Timer1.set_enabled(false);
