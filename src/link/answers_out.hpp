@@ -1,15 +1,23 @@
 #pragma once
-// The answers a controller may still send to attempts written earlier. A controller slower
-// than the link's wait answers every attempt, late and in the order they were written, and
-// a later request of the same kind (the same code and, where the answer names them, the same
-// address or index) cannot tell such an answer from its own by its framing. What is kept
-// here tells it whether the answer it took may be one to other bytes than its own (another
-// value written to the same item), from the attempts still unanswered and from what the
-// answers of each write have carried.
+// The account of the attempts a controller may still answer. A controller answers each
+// attempt at most once, in the order the attempts went out, within the latest time the link
+// allows for; an answer may be lost or spoilt. A later request of the same kind (the same code
+// and, where the answer names it, the same address or index) cannot tell a late answer from
+// its own by its framing, so every attempt is kept until no answer to it can still come, and
+// every whole answer that came is matched against them in order.
+//
+// What it guarantees: an answer is said to be in doubt whenever some order-keeping matching of
+// the answers seen to the attempts out would make it the answer to an attempt with other bytes
+// (another value written to the same item). It works out, for each answer, the earliest and the
+// latest attempt it may answer (the earliest by matching every answer to the first attempt it
+// can answer, the latest by matching from the newest answer back); every matching lies between
+// the two, so what it says is never less than the truth. Answers it never saw (dropped before
+// a request, cut in two) and frames it cannot place only widen what is in doubt.
 
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace ecu {
 
@@ -17,19 +25,20 @@ class AnswersOut {
  public:
   // An attempt of the request `frame` went out at `at`.
   void attempt_written(const std::string& frame, double at);
-  // Forgets what is older than `latest_seconds` at `now`: an attempt unanswered for that long
-  // has lost its answer, and what a write's answers carried may have changed.
-  void drop_old(double now, double latest_seconds);
-  // An answer came (answers are taken in the order they came). It settles the oldest attempt
-  // of its kind that it may answer: every older one of that kind, which it cannot answer, has
-  // lost its answer. True when it may answer an attempt with other bytes than `frame`.
-  bool answer_came(const std::string& answer, const std::string& frame, double now);
+  // Whole frames that came, in order, all of them in by `read_at`. A frame of another length
+  // than its code's answers settles nothing. Returns, per frame, whether it may answer an
+  // attempt with other bytes than `taker` (false for a frame that answers none of its kind).
+  std::vector<bool> frames_came(const std::vector<std::string>& frames, double read_at,
+                                const std::string& taker);
+  // Every answer to the attempts written before `written_before` has come, and what a write's
+  // answers carried is kept no longer than that: forgets both. Called only once every frame
+  // that came has been matched.
+  void forget_before(double written_before);
 
-  [[nodiscard]] bool empty() const { return attempts_.empty(); }
-  // An attempt of the kind of `frame` with other bytes is still unanswered.
-  [[nodiscard]] bool other_bytes_of_kind(const std::string& frame) const;
-  // The attempts of `frame` written from `since` on that are still unanswered.
-  [[nodiscard]] int unanswered_since(const std::string& frame, double since) const;
+  // An attempt of the kind of `frame` with other bytes, written from `written_from` on, may
+  // still be answered.
+  [[nodiscard]] bool other_bytes_may_come(const std::string& frame, double written_from) const;
+  [[nodiscard]] std::size_t size() const { return attempts_.size(); }
 
  private:
   struct Attempt {
@@ -40,12 +49,13 @@ class AnswersOut {
     std::string answer;
     double learned_at = 0;
   };
-  [[nodiscard]] bool may_answer(const Attempt& attempt, const std::string& answer) const;
+  // Whether `answer` may be the answer to attempt `i` read at `read_at`.
+  [[nodiscard]] bool may_answer(std::size_t i, const std::string& answer, double read_at) const;
 
-  std::deque<Attempt> attempts_;  // oldest first
-  // What the answer to a write of these bytes carried, where it was surely theirs: a write
-  // is echoed the same way every time, so an answer that carries something else is not one
-  // to those bytes.
+  std::deque<Attempt> attempts_;  // oldest first; none any answer seen has passed
+  // What the answer to a write of these bytes carried, where it was surely theirs: a write is
+  // echoed the same way every time, so an answer that carries something else is not one to
+  // those bytes.
   std::map<std::string, Echo> echoes_;
 };
 

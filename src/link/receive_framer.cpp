@@ -245,8 +245,17 @@ bool receive_reply_for(LinkChannel& channel, std::string_view request_frame,
   const auto taken = take_attempt_input(channel);
   std::string input = std::exchange(kept, std::string());
   if (!taken) return false;
-  const std::size_t own_from = input.size();
+  std::size_t own_from = input.size();
   input += std::string_view(taken->bytes).substr(0, taken->counted);
+  // The relay sends the bytes that reached it late in front of the reply: of the answers in a
+  // datagram, the attempt's own can only be the last.
+  if (!channel.carries_byte_stream()) {
+    for (const FramePosition& position : frame_positions(input)) {
+      if (reply_answers_request(request_frame, input.substr(position.offset, position.length))) {
+        own_from = position.offset;
+      }
+    }
+  }
   ReplySearch search = find_reply(input, request_frame, expected_length, own_from);
   state().unanswered += search.other_frames;
   // An earlier attempt's answer is taken only when none of this attempt's own can be: its

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "decode/command_table.hpp"
 #include "link/answers_out.hpp"
@@ -91,24 +92,25 @@ struct Exchange {
   std::string kept;        // bytes that may begin an answer still coming in
   int written = 0;         // attempts whose request went out
   AttemptAnswers answers;  // whole frames answering the request that came
-  double first_written = 0;
   double last_written = 0;
   bool fresh = true;  // the next attempt drops what waits first
+  // The answer last handed to the decoders may be one to an attempt with other bytes.
+  bool decoded_in_doubt = false;
 };
 
-// A controller answers an attempt within this many of the link's waits, or never: an attempt
-// unanswered for longer has lost its answer. Three waits hold the slowest controller the
+// A controller answers an attempt within this many of the serial line's waits, or never: an
+// attempt unanswered for longer has lost its answer. Three waits hold the slowest controller the
 // editors allow for (one that leaves two echoes out); the fourth covers the bytes' own time on
-// the line and an adapter holding them.
+// the line and an adapter holding them. Through the relay the same holds at the relay's end.
 constexpr double kLatestAnswerWaits = 4;
 
 // What the link keeps of the answers still out between requests.
 struct AnswersState {
   AnswersOut out;
-  // The last request: its attempts still unanswered are waited for by the next request of its
-  // kind until its last attempt's time-out.
+  // The last request: when it wrote more attempts than it took answers, the next request of
+  // the same bytes waits for the answers still missing until its last attempt's time-out.
   std::string last_frame;
-  double last_first_written = 0;
+  int last_missing = 0;
   double last_until = 0;
   std::string last_kept;  // bytes it kept that may begin an answer still coming in
   // The answer the last request took may be one to an earlier request of its kind with other
@@ -182,44 +184,74 @@ WaitEnd wait_for_reply(LinkChannel& channel, double timeout_seconds, std::string
   }
 }
 
-// Before a request, notes the answers that came since the last one, whatever they answer.
-// Right after a request with the same bytes whose attempts did not all take an answer, it
-// first waits until those have come or that request's last time-out has passed: a poll's
-// answer a little late comes then, and the poll reads the newer value. Nothing else waits, so
-// a lost answer costs its own retry once; what is still out only puts a later request's answer
-// in doubt where it may be one to other bytes. Asked to (`settle_other_bytes`), it waits until
-// no attempt of the kind with other bytes can still be answered. What came is dropped with
-// whatever else waits before the first attempt.
+double latest_answer_seconds() {
+  return kLatestAnswerWaits * serial_link_channel().reply_timeout_seconds();
+}
+
+// The whole frames among `frames` that answer `frame` with its code's length.
+int answers_to(const std::vector<std::string>& frames, const std::string& frame) {
+  const CommandInfo* row = find_command(static_cast<std::uint8_t>(frame[2]));
+  const auto length = static_cast<std::size_t>(row != nullptr ? row->reply_length + 2 : 0);
+  return static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](const std::string& f) {
+    return (row == nullptr || f.size() == length) && reply_answers_request(frame, f);
+  }));
+}
+
+// Before a request, notes the answers that came since the last one, whatever they answer, and
+// forgets the attempts no answer can still come to. Right after a request with the same bytes
+// that wrote more attempts than it took answers, it first waits until the missing ones have
+// come or that request's last time-out has passed: a poll's answer a little late comes then,
+// and the poll reads the newer value. So a lost answer costs its own retry and at most one
+// more wait, once. Asked to (`settle_other_bytes`), it waits until no attempt of the kind with
+// other bytes can still be answered. Through the relay nothing comes between requests (a late
+// answer waits at the relay for the next one), so only the second wait applies there: once the
+// latest time has passed since those attempts, the next datagram brings whatever is owed to
+// them in front of its own answer. What came is dropped with whatever else waits before the
+// first attempt.
 void settle_answers_out(LinkChannel& channel, const std::string& frame) {
   AnswersState& state = answers_state();
-  const double latest = kLatestAnswerWaits * channel.reply_timeout_seconds();
-  state.out.drop_old(ui::clock().monotonic_seconds(), latest);
-  if (state.out.empty()) return;
+  const double latest = latest_answer_seconds();
+  const bool stream = channel.carries_byte_stream();
   // No answer can come later than this, whatever is kept of what is out.
   const double latest_end = ui::clock().monotonic_seconds() + latest;
   while (true) {
-    const auto input = channel.peek_input();
-    if (!input) return;
+    std::vector<std::string> frames;
+    if (stream) {
+      const auto input = channel.peek_input();
+      if (!input) return;
+      // The bytes the last request kept are the start of what came since.
+      frames = whole_frames(state.last_kept + *input);
+    }
     const double now = ui::clock().monotonic_seconds();
     AnswersOut seen = state.out;
-    // The bytes the last request kept are the start of what came since.
-    for (const std::string& answer : whole_frames(state.last_kept + *input)) {
-      seen.answer_came(answer, frame, now);
-    }
-    seen.drop_old(now, latest);
-    const bool settled =
-        now >= latest_end ||
-        (state.settle_other_bytes
-             ? !seen.other_bytes_of_kind(frame)
-             : frame != state.last_frame || now >= state.last_until ||
-                   seen.unanswered_since(state.last_frame, state.last_first_written) == 0);
-    if (settled) {
+    seen.frames_came(frames, now, frame);
+    if (stream) seen.forget_before(now - latest);
+    const bool settled = state.settle_other_bytes
+                             ? !seen.other_bytes_may_come(frame, now - latest)
+                             : !stream || frame != state.last_frame || now >= state.last_until ||
+                                   answers_to(frames, frame) >= state.last_missing;
+    if (settled || now >= latest_end) {
       state.out = std::move(seen);
       return;
     }
     if (!ui::event_loop().pass(loop_input())) {
-      idle_on_channel(channel, idle_step(kIdleStepSeconds, kIdleStepSeconds), input->size());
+      const auto waiting = channel.bytes_waiting();
+      idle_on_channel(channel, idle_step(kIdleStepSeconds, kIdleStepSeconds),
+                      waiting ? *waiting : 0);
     }
+  }
+}
+
+// Datagrams that came after their attempt ended are late answers: they are noted in the
+// account before they are dropped.
+void note_late_datagrams(LinkChannel& channel, const std::string& frame) {
+  while (true) {
+    const auto waiting = channel.bytes_waiting();
+    if (!waiting || *waiting == 0) return;
+    const auto datagram = channel.take_input();
+    if (!datagram) return;
+    answers_state().out.frames_came(whole_frames(*datagram), ui::clock().monotonic_seconds(),
+                                    frame);
   }
 }
 
@@ -276,8 +308,10 @@ void act_on_failure_choice(Integer choice) {
 // afresh. False when the line failed (also when a lost port cannot be opened again).
 bool run_attempt(LinkChannel& channel, const std::string& frame, Integer expected_length,
                  Exchange& exchange) {
-  if (exchange.fresh || !channel.carries_byte_stream()) {
+  const bool stream = channel.carries_byte_stream();
+  if (exchange.fresh || !stream) {
     exchange.kept.clear();
+    if (!stream) note_late_datagrams(channel, frame);
     if (!channel.discard_stale_input()) return false;
   } else {
     const auto came_since = channel.take_input();
@@ -288,11 +322,8 @@ bool run_attempt(LinkChannel& channel, const std::string& frame, Integer expecte
   if (!channel.send_frame(frame, expected_length)) return false;
   ++exchange.written;
   exchange.last_written = ui::clock().monotonic_seconds();
-  if (exchange.written == 1) exchange.first_written = exchange.last_written;
-  // Datagrams carry one answer each and every attempt starts afresh: nothing stays out.
-  if (channel.carries_byte_stream()) {
-    answers_state().out.attempt_written(frame, exchange.last_written);
-  }
+  AnswersOut& out = answers_state().out;
+  out.attempt_written(frame, exchange.last_written);
   tx_byte_counts[0] += static_cast<std::int64_t>(frame.size());
   tx_byte_counts[1] += static_cast<std::int64_t>(frame.size());
   const WaitEnd end = wait_for_reply(channel, channel.reply_timeout_seconds(), frame,
@@ -302,9 +333,28 @@ bool run_attempt(LinkChannel& channel, const std::string& frame, Integer expecte
   if (!waiting) return false;
   rx_byte_counts[0] += static_cast<std::int64_t>(*waiting);
   rx_byte_counts[1] += static_cast<std::int64_t>(*waiting);
-  return receive_reply_for(channel, frame,
-                           static_cast<std::size_t>(std::max<Integer>(expected_length, 0)),
-                           exchange.kept, exchange.answers);
+  AttemptAnswers& answers = exchange.answers;
+  const std::size_t before = answers.frames.size();
+  const bool received = receive_reply_for(
+      channel, frame, static_cast<std::size_t>(std::max<Integer>(expected_length, 0)),
+      exchange.kept, answers);
+  // Every whole frame that came is matched before any attempt is forgotten.
+  const double now = ui::clock().monotonic_seconds();
+  const std::vector<std::string> came(answers.frames.begin() + static_cast<std::ptrdiff_t>(before),
+                                      answers.frames.end());
+  const std::vector<bool> in_doubt = out.frames_came(came, now, frame);
+  if (answers.decoded && *answers.decoded >= before) {
+    exchange.decoded_in_doubt = in_doubt[*answers.decoded - before];
+  }
+  // On the line every answer to an attempt older than the latest time has come by now. The
+  // relay read its line after this attempt reached it, so its datagram holds whatever was owed
+  // to attempts that much older than this one.
+  if (stream) {
+    out.forget_before(now - latest_answer_seconds());
+  } else if (*waiting > 0) {
+    out.forget_before(exchange.last_written - latest_answer_seconds());
+  }
+  return received;
 }
 
 // Up to ten attempts; true when one was answered or the program is ending.
@@ -388,17 +438,14 @@ void send_request(const std::string& command, Integer& expected_length) {
   state.settle_other_bytes = false;
   Exchange exchange;
   const bool done = run_attempts(channel, frame, expected_length, exchange);
-  // Every answer that came settles an attempt of its kind, in the order they came; the one
-  // taken may be a late one to an earlier request with other bytes.
+  // The answer taken may be a late one to an earlier request with other bytes; with none
+  // taken, any answer of the kind still to come may be.
   const double now = ui::clock().monotonic_seconds();
-  const AttemptAnswers& answers = exchange.answers;
-  state.in_doubt = !answers.decoded && state.out.other_bytes_of_kind(frame);
-  for (std::size_t i = 0; i < answers.frames.size(); ++i) {
-    const bool other_bytes = state.out.answer_came(answers.frames[i], frame, now);
-    if (answers.decoded == i) state.in_doubt = other_bytes;
-  }
+  state.in_doubt = exchange.answers.decoded
+                       ? exchange.decoded_in_doubt
+                       : state.out.other_bytes_may_come(frame, now - latest_answer_seconds());
   state.last_frame = frame;
-  state.last_first_written = exchange.first_written;
+  state.last_missing = exchange.written - answers_to(exchange.answers.frames, frame);
   state.last_until = exchange.last_written + channel.reply_timeout_seconds();
   state.last_kept = exchange.kept;
   if (done) return;

@@ -26,25 +26,32 @@ class UpdatingScope {
   bool& again_;
 };
 
+// A write whose echo is in doubt goes once more, once every earlier write's echo has come or
+// is lost. On the line that echo is surely its own; through the relay, whose datagram may
+// carry only the echoes owed to earlier writes, one more may be needed.
+constexpr int kMostResends = 2;
+
 // Sends the write and runs `after_echo` once its echo is in, before the user is served again.
 // An item is written once, and its echo shows what the controller holds, whatever value it
 // carries: a controller that keeps another value holds that value. Only an echo that may be a
 // late one to an earlier write of the item with other bytes (a controller slower than the
-// link's wait, the same item written again at once by the next pass) is not shown: the write
-// goes once more, once every earlier write's echo has come or is lost, and that echo is surely
-// one to this write.
+// link's wait, the same item written again at once by the next pass) is not taken: the write
+// goes again until its echo is surely its own.
 bool send_until_echoed(const std::string& command, const std::function<void()>& after_echo) {
   bool answered = false;
-  const auto echo_in = [&] {
+  int resends = 0;
+  std::function<void()> echo_in = [&] {
+    if (reply_received != 0 && last_answer_may_answer_earlier_request() && resends < kMostResends) {
+      ++resends;
+      reply_received = 0;
+      send_command_once_earlier_answered(command, echo_in);
+      return;
+    }
     answered = reply_received != 0;
     if (after_echo) after_echo();
   };
   reply_received = 0;
-  send_command(command, [&] {
-    if (reply_received == 0 || !last_answer_may_answer_earlier_request()) return echo_in();
-    reply_received = 0;
-    send_command_once_earlier_answered(command, echo_in);
-  });
+  send_command(command, echo_in);
   return answered;
 }
 
