@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "ui/atomic_file_writer.hpp"
-#include "ui/format.hpp"
 #include "ui/number_parse.hpp"
 
 namespace ui {
@@ -65,8 +64,7 @@ bool TextFileReader::open(const std::string& path, std::uintmax_t largest) {
   }
   if (static_cast<std::uintmax_t>(size) > largest) {
     refused_size_ = static_cast<std::uintmax_t>(size);
-    error_ = path + ": " + size_text(refused_size_) + ", more than the " + size_text(largest) +
-             " such a file can hold";
+    error_ = over_bound_text(path, refused_size_, {largest, "such a file"});
     close();
     return false;
   }
@@ -281,19 +279,16 @@ std::optional<std::vector<std::string>> read_all_lines(const std::string& path) 
   return lines;
 }
 
-std::string size_text(std::uintmax_t bytes) {
-  constexpr std::array<const char*, 4> kUnits{"bytes", "kB", "MB", "GB"};
-  constexpr double kStep = 1024;
-  auto value = static_cast<double>(bytes);
-  std::size_t unit = 0;
-  while (value >= kStep && unit + 1 < kUnits.size()) {
-    value /= kStep;
-    ++unit;
-  }
-  if (unit == 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  std::string text = format_number(value, value < 10 ? "0.0" : "0");
-  if (text.ends_with(".0")) text.resize(text.size() - 2);
-  return text + " " + kUnits.at(unit);
+std::string grouped_count(std::uintmax_t count) {
+  std::string digits = std::to_string(count);
+  constexpr std::size_t kGroup = 3;
+  for (std::size_t at = digits.size(); at > kGroup; at -= kGroup) digits.insert(at - kGroup, ",");
+  return digits;
+}
+
+std::string over_bound_text(std::string_view name, std::uintmax_t size, const FileBound& bound) {
+  return std::string(name) + " is " + grouped_count(size) + " bytes, over the " +
+         grouped_count(bound.largest) + " bytes " + std::string(bound.kind) + " may have";
 }
 
 }  // namespace ui

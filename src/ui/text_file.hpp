@@ -29,8 +29,8 @@ class TextFileReader {
 
   // Opens a regular file for reading; false with error() set when it cannot (a folder, a
   // pipe or a device is refused). A file of more than `largest` bytes is refused unread
-  // (refused_size() gives its size), so that a file far larger than any of its kind costs
-  // nothing; should the file grow while it is read, reading ends after `largest` bytes.
+  // (refused_size() gives its size), so that a file over its bound costs nothing; should
+  // the file grow while it is read, reading ends after `largest` bytes.
   bool open(const std::string& path, std::uintmax_t largest = kAnyFileSize);
   void close();
   [[nodiscard]] bool is_open() const { return stream_.is_open(); }
@@ -126,7 +126,18 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
 // Every line of a file, line ends removed; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> read_all_lines(const std::string& path);
 
-// A file's size as a message gives it: "800 bytes", "64 kB", "1.5 GB".
-std::string size_text(std::uintmax_t bytes);
+// A count with its thousands grouped, as messages give sizes and bounds: "65,537".
+std::string grouped_count(std::uintmax_t count);
+
+// A kind of file read whole and the largest size it may have.
+struct FileBound {
+  std::uintmax_t largest;  // bytes
+  std::string_view kind;   // "a port setting file"
+};
+
+// A file refused for its size, as every refusal words it: "port.cfg is 65,537 bytes, over the
+// 65,536 bytes a port setting file may have". Both exact, so that a file one byte over its
+// bound never reads as the bound itself.
+std::string over_bound_text(std::string_view name, std::uintmax_t size, const FileBound& bound);
 
 }  // namespace ui

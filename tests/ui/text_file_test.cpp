@@ -127,9 +127,17 @@ TEST_F(TextFileTest, KeepsTheStartOfALongLineOrFieldAndNoFileBeyondTheSizeAskedF
   write_raw(path("port.cfg"), "10\r\n");
   EXPECT_FALSE(reader.open(path("port.cfg"), 3));
   EXPECT_EQ(reader.refused_size(), 4U);
+  EXPECT_EQ(reader.error(),
+            path("port.cfg") + " is 4 bytes, over the 3 bytes such a file may have");
   ASSERT_TRUE(reader.open(path("port.cfg"), 4));
   std::ofstream(path("port.cfg"), std::ios::app) << "2\r\n";
   EXPECT_EQ(lines_of(reader), Lines{"10"});
+}
+
+TEST(SizeTextTest, GroupsEveryThreeDigitsSoThatOneByteOverReadsApart) {
+  const std::pair<std::uintmax_t, const char*> cases[] = {
+      {999, "999"}, {65537, "65,537"}, {18446744073709551615U, "18,446,744,073,709,551,615"}};
+  for (const auto& [count, text] : cases) EXPECT_EQ(ui::grouped_count(count), text);
 }
 
 TEST_F(TextFileTest, UnterminatedQuoteRunsToEndOfFile) {
