@@ -39,6 +39,8 @@ bool TextFileReader::open(const std::string& path, std::uintmax_t largest) {
   refused_size_ = 0;
   bytes_left_ = largest;
   cut_ = false;
+  lines_ended_ = 0;
+  item_line_ = 0;
   // Only a regular file is read: a folder opens as a stream and then fails on the first
   // read, and a pipe or a device may block the console or never come to an end.
   std::error_code code;
@@ -85,6 +87,8 @@ int TextFileReader::next() {
   if (!stream_.is_open() || bytes_left_ == 0) return end_of_file;
   const int c = stream_.rdbuf()->sbumpc();
   if (c != end_of_file && bytes_left_ != kAnyFileSize) --bytes_left_;
+  // Counted here, so that a line end inside a quoted field counts too; CR LF counts once.
+  if (c == '\n' || (c == '\r' && peek() != '\n')) ++lines_ended_;
   return c;
 }
 
@@ -113,6 +117,7 @@ void TextFileReader::skip_line_end() {
 std::optional<std::string> TextFileReader::read_line() {
   if (at_end()) return std::nullopt;
   cut_ = false;
+  item_line_ = lines_ended_ + 1;
   std::string line;
   for (int c = peek(); c != end_of_file && c != '\r' && c != '\n'; c = peek()) keep(line, next());
   skip_line_end();
@@ -122,6 +127,7 @@ std::optional<std::string> TextFileReader::read_line() {
 std::optional<std::string> TextFileReader::read_field() {
   if (at_end()) return std::nullopt;
   cut_ = false;
+  item_line_ = lines_ended_ + 1;
   while (peek() == ' ' || peek() == '\t') next();
 
   std::string field;
@@ -148,6 +154,24 @@ std::optional<double> TextFileReader::read_number_field() {
   const std::optional<std::string> field = read_field();
   if (!field) return std::nullopt;
   return leading_number(*field);
+}
+
+// ---- SkippedLines ----
+
+void SkippedLines::add(std::string_view path, std::uintmax_t line, std::string_view reason) {
+  constexpr std::size_t kMostNamed = 10;
+  ++count_;
+  if (named_.size() < kMostNamed) {
+    named_.push_back(std::string(path) + " line " + std::to_string(line) + ": " +
+                     std::string(reason));
+  }
+}
+
+std::string SkippedLines::message(std::string_view heading) const {
+  std::string text(heading);
+  for (const std::string& line : named_) text += "\n" + line;
+  if (count_ > named_.size()) text += "\nand " + grouped_count(count_ - named_.size()) + " more.";
+  return text;
 }
 
 // ---- TextFileWriter ----

@@ -42,6 +42,8 @@ class TextFileReader {
   // read past, and cut() says so until the next line or field is read.
   void set_longest_line(std::size_t characters) { longest_line_ = characters; }
   [[nodiscard]] bool cut() const { return cut_; }
+  // The line (from 1) the last line or field read began on, for messages that name it.
+  [[nodiscard]] std::uintmax_t line_number() const { return item_line_; }
 
   // True once every byte has been read (or when no file is open).
   [[nodiscard]] bool at_end();
@@ -71,6 +73,23 @@ class TextFileReader {
   std::uintmax_t bytes_left_ = kAnyFileSize;
   std::size_t longest_line_ = kLongestTextLine;
   bool cut_ = false;
+  std::uintmax_t lines_ended_ = 0;
+  std::uintmax_t item_line_ = 0;
+};
+
+// The lines a reader could not take, for one message once the file is read: the first few
+// named with their file, line and reason, the others counted, so that a file of nothing but
+// such lines costs no more than a few.
+class SkippedLines {
+ public:
+  void add(std::string_view path, std::uintmax_t line, std::string_view reason);
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  // The heading, then "run.csv line 504: <reason>" for each line named, then how many more.
+  [[nodiscard]] std::string message(std::string_view heading) const;
+
+ private:
+  std::vector<std::string> named_;
+  std::uintmax_t count_ = 0;
 };
 
 // Sequential output. Every write reports failure as false and keeps the reason in error().

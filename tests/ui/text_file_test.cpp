@@ -86,14 +86,30 @@ TEST_F(TextFileTest, ReadLineAcceptsEveryLineEnd) {
   }
 }
 
+// Each field with the line it began on: a line end inside quotes counts, CR LF once.
 TEST_F(TextFileTest, ReadFieldSplitsAtCommasAndLineEnds) {
-  write_raw(path("fields.csv"), "12, \"x,y\" ,abc  \r\n\"q\"\nlast,,\rend");
+  write_raw(path("fields.csv"), "12, \"x,y\" ,abc  \r\n\"q\r\nr\"\nlast,,\rend");
   ui::TextFileReader reader(path("fields.csv"));
-  const Lines expected = {"12", "x,y", "abc", "q", "last", "", "", "end"};
+  const Lines expected = {"12", "x,y", "abc", "q\r\nr", "last", "", "", "end"};
   Lines fields;
-  while (auto field = reader.read_field()) fields.push_back(*field);
+  std::vector<std::uintmax_t> lines;
+  while (auto field = reader.read_field()) {
+    fields.push_back(*field);
+    lines.push_back(reader.line_number());
+  }
   EXPECT_EQ(fields, expected);
+  EXPECT_EQ(lines, (std::vector<std::uintmax_t>{1, 1, 1, 2, 4, 4, 4, 5}));
   EXPECT_TRUE(reader.at_end());
+}
+
+TEST(SkippedLinesTest, NamesTheFirstTenAndCountsTheRest) {
+  ui::SkippedLines skipped;
+  EXPECT_TRUE(skipped.empty());
+  for (std::uintmax_t line = 5; line <= 16; ++line) skipped.add("a.csv", line, "why");
+  EXPECT_EQ(skipped.message("Skipped:"),
+            "Skipped:\na.csv line 5: why\na.csv line 6: why\na.csv line 7: why\na.csv line 8: "
+            "why\na.csv line 9: why\na.csv line 10: why\na.csv line 11: why\na.csv line 12: "
+            "why\na.csv line 13: why\na.csv line 14: why\nand 2 more.");
 }
 
 TEST_F(TextFileTest, HeaderLinesThenNumberFieldsLikeALogReader) {
