@@ -30,7 +30,7 @@ constexpr std::size_t kLongestLine = 256;
 // A data set file is some 30 kB in 2126 lines. A file far beyond either is another file picked
 // by mistake: it is refused before it is read (by its size) or as soon as its lines show it,
 // so that it costs no more memory than a data set would.
-constexpr std::uintmax_t kLargestDataSetFile = std::uintmax_t{4} * 1024 * 1024;
+constexpr ui::FileBound kDataSetFile{std::uintmax_t{4} * 1024 * 1024, "a data set file"};
 constexpr std::size_t kMostDataSetLines = 20000;
 // A line shown in a message is cut after this many characters.
 constexpr std::size_t kShownLineCharacters = 80;
@@ -131,8 +131,7 @@ constexpr std::string_view kCannotUpload = "The data set file cannot be uploaded
 constexpr std::string_view kNothingSent = "\n\nNothing has been sent to the controller.";
 
 std::string too_large_message(const std::string& path, std::uintmax_t size) {
-  return std::string(kCannotUpload) + path + " is " + ui::size_text(size) +
-         ", far larger than any data set file (some 30 kB), so it cannot be one." +
+  return std::string(kCannotUpload) + ui::over_bound_text(path, size, kDataSetFile) + "." +
          std::string(kNothingSent);
 }
 
@@ -258,12 +257,12 @@ std::string run_upload(DataSetTransferScope& scope) {
   scope.show_wait("ECU<-" + path);
 
   ui::TextFileReader reader;
-  if (!reader.open(path, kLargestDataSetFile)) {
+  if (!reader.open(path, kDataSetFile.largest)) {
     if (reader.refused_size() != 0) return too_large_message(path, reader.refused_size());
     return "Cannot open " + reader.error();
   }
   // Lines are kept whole, so that a long one is named with its length: the size bounds them.
-  reader.set_longest_line(kLargestDataSetFile);
+  reader.set_longest_line(kDataSetFile.largest);
   std::vector<std::string> lines;
   while (std::optional<std::string> line = reader.read_line()) {
     if (lines.size() == kMostDataSetLines) return too_many_lines_message(path);

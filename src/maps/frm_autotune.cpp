@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "decode/cell_index.hpp"
 #include "maps/frm_3d.hpp"
@@ -103,7 +106,8 @@ const std::array<FieldTaker, kDataLogFields + 1>& takers_by_field() {
 }  // namespace
 
 LogReadResult read_autotune_log(const std::string& path,
-                                const std::function<void(const AutotuneRecord&)>& each_record) {
+                                const std::function<void(const AutotuneRecord&)>& each_record,
+                                ui::SkippedLines& skipped) {
   ui::TextFileReader file;
   if (!file.open(path)) return LogReadResult::cannot_open;
   std::optional<std::string> line;
@@ -112,20 +116,41 @@ LogReadResult read_autotune_log(const std::string& path,
   }
   if (*line != kDataLogVersion) return LogReadResult::incompatible;
   if (!file.read_line()) return LogReadResult::broken_off;
+  static const std::string long_field =
+      "a field of more than " + ui::grouped_count(ui::kLongestTextLine) + " characters";
   const auto& takers = takers_by_field();
   const int last_taken = data_log_field_number(kLastTakenColumn);
   Previous previous;
   while (!file.at_end()) {
+    const Previous before = previous;
     AutotuneRecord record;
+    // Where the record cannot be taken, and why; its other fields are read past.
+    std::optional<std::pair<std::uintmax_t, std::string_view>> fault;
     for (int column = 1; column <= kDataLogFields; ++column) {
       const std::optional<std::string> field = file.read_field();
-      // A field longer than any the log holds kept only its start: the log is damaged there.
-      if (!field || file.cut()) return LogReadResult::broken_off;
-      const FieldTaker take = takers.at(static_cast<std::size_t>(column));
-      if (take != nullptr && !take(ui::leading_number(*field), previous, record)) {
+      if (!field) {
+        if (!fault && column > last_taken) {
+          each_record(record);
+        } else {
+          skipped.add(path, fault ? fault->first : file.line_number(),
+                      fault ? fault->second : "the log ends inside this record");
+        }
         return LogReadResult::broken_off;
       }
-      if (column == last_taken) each_record(record);
+      if (fault) continue;
+      const FieldTaker take = takers.at(static_cast<std::size_t>(column));
+      // No log field comes near the length a reader keeps: the record is damaged there.
+      if (file.cut()) {
+        fault.emplace(file.line_number(), long_field);
+      } else if (take != nullptr && !take(ui::leading_number(*field), previous, record)) {
+        fault.emplace(file.line_number(), "a value out of range");
+      }
+    }
+    if (fault) {
+      previous = before;
+      skipped.add(path, fault->first, fault->second);
+    } else {
+      each_record(record);
     }
   }
   return LogReadResult::read;
@@ -236,8 +261,9 @@ void FrmAutotuneForm::menu_load_logfile_Click() {
   request.overwrite_prompt = false;
   const std::optional<std::string> chosen = ui::file_dialog(request);
   if (!chosen || chosen->empty() || *chosen == "*.CSV") return;
-  switch (read_autotune_log(*chosen,
-                            [this](const AutotuneRecord& record) { autotune_routine(record); })) {
+  ui::SkippedLines skipped;
+  switch (read_autotune_log(
+      *chosen, [this](const AutotuneRecord& record) { autotune_routine(record); }, skipped)) {
     case LogReadResult::cannot_open:
       ui::msg_box("The log file " + *chosen + " cannot be opened.", ui::MsgButtons::ok,
                   ui::MsgIcon::exclamation);
@@ -248,6 +274,11 @@ void FrmAutotuneForm::menu_load_logfile_Click() {
     case LogReadResult::read:
     case LogReadResult::broken_off:
       break;
+  }
+  if (!skipped.empty()) {
+    ui::msg_box(skipped.message("These records of the log could not be taken and were skipped; "
+                                "the others were read:"),
+                ui::MsgButtons::ok, ui::MsgIcon::exclamation);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "model/basic_types.hpp"
 #include "ui/caption_set.hpp"
+#include "ui/text_file.hpp"
 #include "ui/ui.hpp"
 
 namespace ecu {
@@ -32,12 +33,15 @@ struct AutotuneRecord {
 
 enum class LogReadResult { read, cannot_open, incompatible, broken_off };
 
-// Reads a data log, handing each record to `each_record` once its TPS_PCNT field is read.
-// A log whose third line is not the format's version is refused before any record; a log
-// that ends inside a record, or holds a field longer than a reader keeps, ends the read after
-// the records before it.
+// Reads a data log, handing each whole record to `each_record`. A log whose third line is not
+// the format's version is refused before any record. A record holding a field longer than a
+// reader keeps, or a value its column cannot hold, is skipped and named in `skipped`, and the
+// read goes on; the changes of the next record are taken from the one before it. A log that
+// ends inside a record ends the read there; that record is still handed over once its
+// TPS_PCNT field is read, and named when it is not.
 LogReadResult read_autotune_log(const std::string& path,
-                                const std::function<void(const AutotuneRecord&)>& each_record);
+                                const std::function<void(const AutotuneRecord&)>& each_record,
+                                ui::SkippedLines& skipped);
 
 class FrmAutotuneForm : public ui::Form {
  public:

@@ -68,28 +68,28 @@ constexpr std::array<LambdaUnit, FrmEcuForm::kLambdaUnits> kLambdaUnitTable{{
 // in memory; a message names it.
 struct StartupFile {
   const char* name;
-  std::uintmax_t largest;  // bytes
-  const char* kind;        // what such a file holds
-  const char* instead;     // what start-up does without it
+  ui::FileBound bound;
+  const char* instead;  // what start-up does without it
 };
 
 constexpr std::uintmax_t kKilobyte = 1024;
-constexpr StartupFile kPortSetting{kPortFile, 64 * kKilobyte, "a port setting",
+constexpr StartupFile kPortSetting{kPortFile,
+                                   {64 * kKilobyte, "a port setting file"},
                                    "COM1 is used until a port is chosen in the Comm menu"};
-constexpr StartupFile kAboutText{kOemText, 1024 * kKilobyte, "an about text",
-                                 "the About window shows its own text"};
-constexpr StartupFile kLambdaUnit{kLambdaUnitFile, 64 * kKilobyte, "a units setting",
+constexpr StartupFile kAboutText{
+    kOemText, {1024 * kKilobyte, "an about text file"}, "the About window shows its own text"};
+constexpr StartupFile kLambdaUnit{kLambdaUnitFile,
+                                  {64 * kKilobyte, "a units setting file"},
                                   "the lambda unit is 1.0 until one is chosen in the Units menu"};
 
-// Opens a start-up file; false when it is missing or cannot be read, and when it is far
-// larger than its kind, which `passed_over` then names.
+// Opens a start-up file; false when it is missing or cannot be read, and when it is over its
+// bound, which `passed_over` then names.
 bool open_startup_file(ui::TextFileReader& reader, const StartupFile& file,
                        std::vector<std::string>& passed_over) {
-  if (reader.open(file.name, file.largest)) return true;
+  if (reader.open(file.name, file.bound.largest)) return true;
   if (reader.refused_size() != 0) {
-    passed_over.push_back(std::string(file.name) + " is " + ui::size_text(reader.refused_size()) +
-                          ", far larger than " + file.kind +
-                          " can be, so it was not read: " + file.instead + ".");
+    passed_over.push_back(ui::over_bound_text(file.name, reader.refused_size(), file.bound) +
+                          ", so it was not read: " + file.instead + ".");
   }
   return false;
 }
@@ -335,7 +335,7 @@ void FrmEcuForm::brand_windows(std::vector<std::string>& passed_over) {
   ui::TextFileReader reader;
   if (open_startup_file(reader, kAboutText, passed_over)) {
     // Lines are kept whole: the file's size bounds them.
-    reader.set_longest_line(kAboutText.largest);
+    reader.set_longest_line(kAboutText.bound.largest);
     std::string text;
     while (const std::optional<std::string> line = reader.read_line()) {
       text += *line;

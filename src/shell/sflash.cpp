@@ -42,33 +42,32 @@ constexpr std::size_t kOutputQueueLimit = 128;
 // A line that takes nothing for this long is dead: the transfer fails instead of hanging.
 constexpr double kStallLimitSeconds = 5.0;
 constexpr double kStallStepSeconds = 0.001;
-// A firmware file is a few megabytes of S-records: a file far larger is something else, and
+// A firmware file is a few megabytes of S-records: a file over this is something else, and
 // is refused before it is read rather than held in memory.
-constexpr std::uintmax_t kLargestFirmwareFile = std::uintmax_t{16} * 1024 * 1024;
+constexpr ui::FileBound kFirmwareFile{std::uintmax_t{16} * 1024 * 1024, "a firmware file"};
 
 // The firmware file's lines as one text, each line ended by '\n', so that the file costs its
 // size in memory whatever its lines (as a string each, empty lines cost 32 times theirs).
 // Nothing when it cannot be sent, after a message that says why.
 std::optional<std::string> read_firmware(const std::string& path) {
-  const auto refuse = [&path](const std::string& why) {
-    ui::msg_box("The firmware file " + path + " " + why + ". Nothing was sent.", ui::MsgButtons::ok,
-                ui::MsgIcon::exclamation);
+  const std::string file = "The firmware file " + path;
+  const auto refuse = [](const std::string& why) {
+    ui::msg_box(why + ". Nothing was sent.", ui::MsgButtons::ok, ui::MsgIcon::exclamation);
     return std::nullopt;
   };
   ui::TextFileReader reader;
-  if (!reader.open(path, kLargestFirmwareFile)) {
-    if (reader.refused_size() == 0) return refuse("cannot be read");
-    return refuse("is " + ui::size_text(reader.refused_size()) +
-                  ", far larger than any firmware file (a few MB), so it cannot be one");
+  if (!reader.open(path, kFirmwareFile.largest)) {
+    if (reader.refused_size() == 0) return refuse(file + " cannot be read");
+    return refuse(ui::over_bound_text(file, reader.refused_size(), kFirmwareFile));
   }
   // Lines are kept whole: the file's size bounds them.
-  reader.set_longest_line(kLargestFirmwareFile);
+  reader.set_longest_line(kFirmwareFile.largest);
   std::string lines;
   while (const std::optional<std::string> line = reader.read_line()) {
     lines += *line;
     lines += '\n';
   }
-  if (lines.empty()) return refuse("is empty");
+  if (lines.empty()) return refuse(file + " is empty");
   return lines;
 }
 

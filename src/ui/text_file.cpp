@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "ui/atomic_file_writer.hpp"
-#include "ui/format.hpp"
 #include "ui/number_parse.hpp"
 
 namespace ui {
@@ -40,6 +39,8 @@ bool TextFileReader::open(const std::string& path, std::uintmax_t largest) {
   refused_size_ = 0;
   bytes_left_ = largest;
   cut_ = false;
+  lines_ended_ = 0;
+  item_line_ = 0;
   // Only a regular file is read: a folder opens as a stream and then fails on the first
   // read, and a pipe or a device may block the console or never come to an end.
   std::error_code code;
@@ -65,8 +66,7 @@ bool TextFileReader::open(const std::string& path, std::uintmax_t largest) {
   }
   if (static_cast<std::uintmax_t>(size) > largest) {
     refused_size_ = static_cast<std::uintmax_t>(size);
-    error_ = path + ": " + size_text(refused_size_) + ", more than the " + size_text(largest) +
-             " such a file can hold";
+    error_ = over_bound_text(path, refused_size_, {largest, "such a file"});
     close();
     return false;
   }
@@ -87,6 +87,8 @@ int TextFileReader::next() {
   if (!stream_.is_open() || bytes_left_ == 0) return end_of_file;
   const int c = stream_.rdbuf()->sbumpc();
   if (c != end_of_file && bytes_left_ != kAnyFileSize) --bytes_left_;
+  // Counted here, so that a line end inside a quoted field counts too; CR LF counts once.
+  if (c == '\n' || (c == '\r' && peek() != '\n')) ++lines_ended_;
   return c;
 }
 
@@ -115,6 +117,7 @@ void TextFileReader::skip_line_end() {
 std::optional<std::string> TextFileReader::read_line() {
   if (at_end()) return std::nullopt;
   cut_ = false;
+  item_line_ = lines_ended_ + 1;
   std::string line;
   for (int c = peek(); c != end_of_file && c != '\r' && c != '\n'; c = peek()) keep(line, next());
   skip_line_end();
@@ -124,6 +127,7 @@ std::optional<std::string> TextFileReader::read_line() {
 std::optional<std::string> TextFileReader::read_field() {
   if (at_end()) return std::nullopt;
   cut_ = false;
+  item_line_ = lines_ended_ + 1;
   while (peek() == ' ' || peek() == '\t') next();
 
   std::string field;
@@ -150,6 +154,24 @@ std::optional<double> TextFileReader::read_number_field() {
   const std::optional<std::string> field = read_field();
   if (!field) return std::nullopt;
   return leading_number(*field);
+}
+
+// ---- SkippedLines ----
+
+void SkippedLines::add(std::string_view path, std::uintmax_t line, std::string_view reason) {
+  constexpr std::size_t kMostNamed = 10;
+  ++count_;
+  if (named_.size() < kMostNamed) {
+    named_.push_back(std::string(path) + " line " + std::to_string(line) + ": " +
+                     std::string(reason));
+  }
+}
+
+std::string SkippedLines::message(std::string_view heading) const {
+  std::string text(heading);
+  for (const std::string& line : named_) text += "\n" + line;
+  if (count_ > named_.size()) text += "\nand " + grouped_count(count_ - named_.size()) + " more.";
+  return text;
 }
 
 // ---- TextFileWriter ----
@@ -281,19 +303,16 @@ std::optional<std::vector<std::string>> read_all_lines(const std::string& path) 
   return lines;
 }
 
-std::string size_text(std::uintmax_t bytes) {
-  constexpr std::array<const char*, 4> kUnits{"bytes", "kB", "MB", "GB"};
-  constexpr double kStep = 1024;
-  auto value = static_cast<double>(bytes);
-  std::size_t unit = 0;
-  while (value >= kStep && unit + 1 < kUnits.size()) {
-    value /= kStep;
-    ++unit;
-  }
-  if (unit == 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  std::string text = format_number(value, value < 10 ? "0.0" : "0");
-  if (text.ends_with(".0")) text.resize(text.size() - 2);
-  return text + " " + kUnits.at(unit);
+std::string grouped_count(std::uintmax_t count) {
+  std::string digits = std::to_string(count);
+  constexpr std::size_t kGroup = 3;
+  for (std::size_t at = digits.size(); at > kGroup; at -= kGroup) digits.insert(at - kGroup, ",");
+  return digits;
+}
+
+std::string over_bound_text(std::string_view name, std::uintmax_t size, const FileBound& bound) {
+  return std::string(name) + " is " + grouped_count(size) + " bytes, over the " +
+         grouped_count(bound.largest) + " bytes " + std::string(bound.kind) + " may have";
 }
 
 }  // namespace ui

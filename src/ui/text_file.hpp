@@ -29,8 +29,8 @@ class TextFileReader {
 
   // Opens a regular file for reading; false with error() set when it cannot (a folder, a
   // pipe or a device is refused). A file of more than `largest` bytes is refused unread
-  // (refused_size() gives its size), so that a file far larger than any of its kind costs
-  // nothing; should the file grow while it is read, reading ends after `largest` bytes.
+  // (refused_size() gives its size), so that a file over its bound costs nothing; should
+  // the file grow while it is read, reading ends after `largest` bytes.
   bool open(const std::string& path, std::uintmax_t largest = kAnyFileSize);
   void close();
   [[nodiscard]] bool is_open() const { return stream_.is_open(); }
@@ -42,6 +42,8 @@ class TextFileReader {
   // read past, and cut() says so until the next line or field is read.
   void set_longest_line(std::size_t characters) { longest_line_ = characters; }
   [[nodiscard]] bool cut() const { return cut_; }
+  // The line (from 1) the last line or field read began on, for messages that name it.
+  [[nodiscard]] std::uintmax_t line_number() const { return item_line_; }
 
   // True once every byte has been read (or when no file is open).
   [[nodiscard]] bool at_end();
@@ -71,6 +73,23 @@ class TextFileReader {
   std::uintmax_t bytes_left_ = kAnyFileSize;
   std::size_t longest_line_ = kLongestTextLine;
   bool cut_ = false;
+  std::uintmax_t lines_ended_ = 0;
+  std::uintmax_t item_line_ = 0;
+};
+
+// The lines a reader could not take, for one message once the file is read: the first few
+// named with their file, line and reason, the others counted, so that a file of nothing but
+// such lines costs no more than a few.
+class SkippedLines {
+ public:
+  void add(std::string_view path, std::uintmax_t line, std::string_view reason);
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  // The heading, then "run.csv line 504: <reason>" for each line named, then how many more.
+  [[nodiscard]] std::string message(std::string_view heading) const;
+
+ private:
+  std::vector<std::string> named_;
+  std::uintmax_t count_ = 0;
 };
 
 // Sequential output. Every write reports failure as false and keeps the reason in error().
@@ -126,7 +145,18 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
 // Every line of a file, line ends removed; nullopt when it cannot be read.
 std::optional<std::vector<std::string>> read_all_lines(const std::string& path);
 
-// A file's size as a message gives it: "800 bytes", "64 kB", "1.5 GB".
-std::string size_text(std::uintmax_t bytes);
+// A count with its thousands grouped, as messages give sizes and bounds: "65,537".
+std::string grouped_count(std::uintmax_t count);
+
+// A kind of file read whole and the largest size it may have.
+struct FileBound {
+  std::uintmax_t largest;  // bytes
+  std::string_view kind;   // "a port setting file"
+};
+
+// A file refused for its size, as every refusal words it: "port.cfg is 65,537 bytes, over the
+// 65,536 bytes a port setting file may have". Both exact, so that a file one byte over its
+// bound never reads as the bound itself.
+std::string over_bound_text(std::string_view name, std::uintmax_t size, const FileBound& bound);
 
 }  // namespace ui

@@ -69,7 +69,7 @@ void draw_wheel_plot(ui::PictureBox& area, const std::array<Single, 201>& sample
 
 std::optional<DynoMaxima> plot_dyno_file(const std::string& path, Single torque_scale,
                                          const DynoAxis& axis, ui::PictureBox* area,
-                                         DynoCurveColours colours) {
+                                         DynoCurveColours colours, ui::SkippedLines* skipped) {
   if (!ui::file_exists(path)) return std::nullopt;
   ui::TextFileReader reader;
   if (!reader.open(path)) return std::nullopt;
@@ -97,11 +97,24 @@ std::optional<DynoMaxima> plot_dyno_file(const std::string& path, Single torque_
   bool has_previous = false;
   Point previous_torque;
   Point previous_power;
+  static const std::string long_line =
+      "more than " + ui::grouped_count(ui::kLongestTextLine) + " characters";
+  static const std::string short_record =
+      "fewer than the " + std::to_string(kDynoLogFields) + " fields of a record";
+  const auto skip = [&](std::string_view why) {
+    if (skipped != nullptr) skipped->add(path, reader.line_number(), why);
+  };
   while (const std::optional<std::string> line = reader.read_line()) {
     // A line longer than any record keeps only its start: it is skipped like a short one.
-    if (reader.cut()) continue;
+    if (reader.cut()) {
+      skip(long_line);
+      continue;
+    }
     const std::vector<std::string_view> fields = split_fields(*line);
-    if (fields.size() < static_cast<std::size_t>(kDynoLogFields)) continue;
+    if (fields.size() < static_cast<std::size_t>(kDynoLogFields)) {
+      skip(short_record);
+      continue;
+    }
     const double time = ui::leading_number(fields.at(time_field));
     const double rpm = ui::leading_number(fields.at(rpm_field));
     const double elapsed = time - previous_time;
@@ -115,6 +128,7 @@ std::optional<DynoMaxima> plot_dyno_file(const std::string& path, Single torque_
     // and flatten every curve, so it is skipped like a short one.
     if (!ui::fits_single(time) || !ui::fits_single(rpm) || !ui::fits_single(record_torque) ||
         !ui::fits_single(power)) {
+      skip("a time, rpm, torque or power too large to plot");
       continue;
     }
     previous_time = time;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/basic_types.hpp"
+#include "ui/text_file.hpp"
 #include "ui/ui.hpp"
 
 namespace ecu {
@@ -36,10 +37,11 @@ struct DynoMaxima {
 // record's torque and power point, joined to the previous one, against `torque_scale` at the
 // top edge. Torque is the rpm change per unit of the Time column; power is rpm / 5252 times
 // torque. A record of fewer fields, one longer than the longest line a reader keeps, or
-// whose time, rpm, torque or power is beyond a single, is skipped; a point beyond a single is not
-// drawn; with a zero rpm span nothing is drawn.
+// whose time, rpm, torque or power is beyond a single, is skipped and named in `skipped`
+// (when given); a point beyond a single is not drawn; with a zero rpm span nothing is drawn.
 std::optional<DynoMaxima> plot_dyno_file(const std::string& path, Single torque_scale,
                                          const DynoAxis& axis, ui::PictureBox* area,
-                                         DynoCurveColours colours);
+                                         DynoCurveColours colours,
+                                         ui::SkippedLines* skipped = nullptr);
 
 }  // namespace ecu

@@ -139,15 +139,23 @@ void FrmDiagnosticsForm::plot_dyno_graphs() {
                                        trigger_rpm)};
 
   // Both runs are drawn to the reference's scale.
+  // Each file's skipped lines are named once: the reference is read twice.
+  ui::SkippedLines skipped;
   DynoMaxima reference{kStartingScale, kStartingScale};
-  if (const auto measured = plot_dyno_file(kDynoReferenceFile, kStartingScale, axis, nullptr, {})) {
+  if (const auto measured =
+          plot_dyno_file(kDynoReferenceFile, kStartingScale, axis, nullptr, {}, &skipped)) {
     reference = *measured;
   }
   const Single scale = std::max(reference.torque, reference.power) * kHeadroom;
   plot_dyno_file(kDynoLogFile, scale, axis, &dyno_plot_screen,
-                 {ui::colours::light_blue, ui::colours::light_red});
+                 {ui::colours::light_blue, ui::colours::light_red}, &skipped);
   plot_dyno_file(kDynoReferenceFile, scale, axis, &dyno_plot_screen,
                  {ui::colours::dark_grey, ui::colours::light_grey});
+  if (!skipped.empty()) {
+    ui::msg_box(skipped.message("These lines of the dyno logs hold no record the plot can take "
+                                "and were skipped; the others were drawn:"),
+                ui::MsgButtons::ok, ui::MsgIcon::exclamation);
+  }
 }
 
 }  // namespace ecu

@@ -322,10 +322,10 @@ TEST_F(DataSetTransferTest, UploadRefusesAFileThatWouldSendNothingAndShowsBadLin
   std::string short_lines;
   for (int k = 0; k < 20001; ++k) short_lines += "x\n";
   const Case cases[] = {
-      {"50 MB", "x\n",
-       "The data set file cannot be uploaded: wrong.set is 50 MB, far larger than any data set "
-       "file (some 30 kB), so it cannot be one.\n\nNothing has been sent to the controller.",
-       std::uintmax_t{50} << 20},
+      {"a byte over 4 MB", "x\n",
+       "The data set file cannot be uploaded: wrong.set is 4,194,305 bytes, over the 4,194,304 "
+       "bytes a data set file may have.\n\nNothing has been sent to the controller.",
+       (std::uintmax_t{4} << 20) + 1},
       {"20001 lines", short_lines,
        "The data set file cannot be uploaded: wrong.set has more than 20000 lines, far more than "
        "the 2126 of a data set file, so it cannot be one.\n\nNothing has been sent to the "

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "maps/frm_3d.hpp"
@@ -44,13 +45,16 @@ class AutotuneTest : public test::ConsoleTest {
     }
     ASSERT_EQ(close_data_log(), "");
   }
+  // The records read; the lines skipped are left in `skipped`.
   std::vector<std::vector<float>> read(const std::string& path, LogReadResult expected) {
     std::vector<std::vector<float>> records;
-    EXPECT_EQ(
-        read_autotune_log(path, [&](const AutotuneRecord& r) { records.push_back(fields(r)); }),
-        expected);
+    skipped = {};
+    EXPECT_EQ(read_autotune_log(
+                  path, [&](const AutotuneRecord& r) { records.push_back(fields(r)); }, skipped),
+              expected);
     return records;
   }
+  ui::SkippedLines skipped;
 };
 
 TEST_F(AutotuneTest, ReadsEachRecordOfAPlotterLogAndLoadingItLeavesTheFactorGridsAlone) {
@@ -72,16 +76,47 @@ TEST_F(AutotuneTest, ReadsEachRecordOfAPlotterLogAndLoadingItLeavesTheFactorGrid
   EXPECT_EQ(window.autotune_inj_factors.cell_text(16, 1), "1.1");
   EXPECT_EQ(window.autotune_tps_factors.cell_text(16, 1), "0.9");
 
-  // A field longer than a reader keeps ends the read: the last row again, its first padded.
-  std::string padded = ui::read_all_lines("run.csv")->back();
-  padded.insert(padded.find(','), 70000, ' ');
-  std::ofstream("run.csv", std::ios::app) << padded << "\r\n";
-  EXPECT_EQ(read("run.csv", LogReadResult::broken_off).size(), 3U);
-  // A log broken off inside a record keeps the records before it; one of headers only has none.
+  // A log broken off inside a record keeps the records before it, and names the line; one of
+  // headers only has none.
   std::ofstream("run.csv", std::ios::app) << "12:00:00,3.00,1500,0.95,80,10.0\n";
   EXPECT_EQ(read("run.csv", LogReadResult::broken_off).size(), 3U);
+  EXPECT_EQ(skipped.message(">"), ">\nrun.csv line 8: the log ends inside this record");
   write_plotter_log("empty.csv", {});
   EXPECT_TRUE(read("empty.csv", LogReadResult::read).empty());
+}
+
+// The middle row of three (line 6) changed in one field: a record that cannot be taken is
+// skipped and named, and the next one's changes are taken from the first.
+TEST_F(AutotuneTest, SkipsARecordItCannotTakeNamesItsLineAndReadsTheRest) {
+  const std::tuple<std::size_t, std::string, const char*> cases[] = {
+      {0, "12:00:00" + std::string(65529, ' '), "a field of more than 65,536 characters"},
+      {36, std::string(65537, '7'), "a field of more than 65,536 characters"},  // after TPS_PCNT
+      {29, "99999", "a value out of range"},                                    // RPM_C
+  };
+  const std::vector<std::vector<float>> expected = {
+      {0, 50, 1000, 0, 0.95F, 1.02F, 1, 3, 0.5F, 5, 0.25F, 7, 0.75F, 12.5F},
+      {1, 0, 1000, 20, 0, 1.02F, 1, 3, 0.5F, 7, 0.25F, 7, 0.75F, 12.5F}};
+  for (const auto& [field, text, reason] : cases) {
+    SCOPED_TRACE(reason);
+    write_plotter_log("run.csv", {10.0, 10.5, 11.0});
+    std::vector<std::string> lines = *ui::read_all_lines("run.csv");
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < field; ++k) start = lines.at(5).find(',', start) + 1;
+    lines.at(5).replace(start, lines.at(5).find(',', start) - start, text);
+    std::ofstream log("run.csv", std::ios::trunc | std::ios::binary);
+    for (const std::string& line : lines) log << line << "\r\n";
+    log.close();
+
+    EXPECT_EQ(read("run.csv", LogReadResult::read), expected);
+    presenter().choose_next_file("run.csv");
+    frm_autotune().menu_load_logfile.click();
+    ASSERT_FALSE(presenter().shown_messages.empty());
+    EXPECT_EQ(presenter().shown_messages.back().text,
+              std::string("These records of the log could not be taken and were skipped; the "
+                          "others were read:\nrun.csv line 6: ") +
+                  reason);
+    presenter().shown_messages.clear();
+  }
 }
 
 TEST_F(AutotuneTest, RefusesALogOfAnotherVersionAndNamesOneThatCannotBeOpened) {

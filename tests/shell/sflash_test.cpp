@@ -162,7 +162,7 @@ TEST_F(SflashTest, HaltOrCloseStopBeforeTheNextLineAndAnActivationMeanwhileSends
 TEST_F(SflashTest, AnEmptyOrMissingFileIsReportedAndNothingIsSent) {
   std::ofstream("empty.s").close();
   std::ofstream("huge.s") << kLine0 << "\r\n";
-  std::filesystem::resize_file("huge.s", std::uintmax_t{20} << 20);
+  std::filesystem::resize_file("huge.s", (std::uintmax_t{16} << 20) + 1);
   sflash().show();
   for (int pass = 0; pass < 2000 && loader_->received() != "q"; ++pass) {
     ui::event_loop().wait_pass(ui::UserInput::allow);
@@ -174,8 +174,8 @@ TEST_F(SflashTest, AnEmptyOrMissingFileIsReportedAndNothingIsSent) {
       {"empty.s", "The firmware file empty.s is empty. Nothing was sent."},
       {"missing.s", "The firmware file missing.s cannot be read. Nothing was sent."},
       {"huge.s",
-       "The firmware file huge.s is 20 MB, far larger than any firmware file (a few MB), so it "
-       "cannot be one. Nothing was sent."},
+       "The firmware file huge.s is 16,777,217 bytes, over the 16,777,216 bytes a firmware file "
+       "may have. Nothing was sent."},
   };
   for (const auto& sample : cases) {
     flash(sample.file);

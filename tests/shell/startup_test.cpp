@@ -30,8 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kJpegBytes = std::string("\xFF\xD8\xFF\xE0", 4) + "JFIF body";
-// A number, then zeros to 100 kB: thousands of times what a settings file holds.
-const std::string kNumberIn100kB = "3" + std::string(102399, '\0');
+// A number, then zeros to a settings file's bound of 65,536 bytes, and to one byte over it.
+const std::string kNumberAtBound = "3" + std::string(65535, '\0');
+const std::string kNumberOverBound = kNumberAtBound + '\0';
 constexpr const char* kAboutDesignText =
     "Quellar.EXE, Windows based monitor/programmer for crank triggered engine control.";
 
@@ -200,12 +201,13 @@ TEST_F(StartupTest, PortSettingTicksItsCommItemAndFallsBackToComOne) {
       {"empty file", "", 1, {1}},
       {"no number in the file", "COM3\r\n", 1, {1}},
       {"too large for a port number", "99999999", 1, {1}},
-      {"far larger than a port setting",
-       kNumberIn100kB,
+      {"at its bound", kNumberAtBound, 3, {3}},
+      {"a byte over its bound",
+       kNumberOverBound,
        1,
        {1},
-       "port.cfg is 100 kB, far larger than a port setting can be, so it was not read: COM1 is "
-       "used until a port is chosen in the Comm menu.\n"},
+       "port.cfg is 65,537 bytes, over the 65,536 bytes a port setting file may have, so it was "
+       "not read: COM1 is used until a port is chosen in the Comm menu.\n"},
   };
   for (const PortCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -323,8 +325,8 @@ TEST_F(StartupTest, HugeBrandingFileIsReadNoFurtherThanItsFirstBytes) {
       {"OEM.JPG", std::string("\xFF\xD8\xFF\xE0", 4), 100'000'000, "Branding\r", ""},
       {"OEM.JPG", "this is text, not a picture", 1'000'000, "Branding\r", ""},
       {"OEM.TXT", "Text\r\n", 100'000'000, kAboutDesignText,
-       "OEM.TXT is 95 MB, far larger than an about text can be, so it was not read: the About "
-       "window shows its own text.\n"},
+       "OEM.TXT is 100,000,000 bytes, over the 1,048,576 bytes an about text file may have, so "
+       "it was not read: the About window shows its own text.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " beginning '" + c.head + "', " + std::to_string(c.size) + " bytes");
@@ -434,9 +436,10 @@ TEST_F(StartupTest, LambdaUnitIsRestoredOnlyFromAValidEntryAndNeverRewritten) {
       {"half rounds to even 4", "4.5", 6.4F, 4, "4.5"},
       {"half rounds to even 2", "2.5", 9.0F, 2, "2.5"},
       {"leading number", "2 units", 9.0F, 2, "2 units"},
-      {"far larger than a units setting", kNumberIn100kB, 1.0F, 0, kNumberIn100kB,
-       "lambda.txt is 100 kB, far larger than a units setting can be, so it was not read: the "
-       "lambda unit is 1.0 until one is chosen in the Units menu.\n"},
+      {"at its bound", kNumberAtBound, 9.765F, 3, kNumberAtBound},
+      {"a byte over its bound", kNumberOverBound, 1.0F, 0, kNumberOverBound,
+       "lambda.txt is 65,537 bytes, over the 65,536 bytes a units setting file may have, so it "
+       "was not read: the lambda unit is 1.0 until one is chosen in the Units menu.\n"},
   };
   for (const LambdaCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -86,14 +86,30 @@ TEST_F(TextFileTest, ReadLineAcceptsEveryLineEnd) {
   }
 }
 
+// Each field with the line it began on: a line end inside quotes counts, CR LF once.
 TEST_F(TextFileTest, ReadFieldSplitsAtCommasAndLineEnds) {
-  write_raw(path("fields.csv"), "12, \"x,y\" ,abc  \r\n\"q\"\nlast,,\rend");
+  write_raw(path("fields.csv"), "12, \"x,y\" ,abc  \r\n\"q\r\nr\"\nlast,,\rend");
   ui::TextFileReader reader(path("fields.csv"));
-  const Lines expected = {"12", "x,y", "abc", "q", "last", "", "", "end"};
+  const Lines expected = {"12", "x,y", "abc", "q\r\nr", "last", "", "", "end"};
   Lines fields;
-  while (auto field = reader.read_field()) fields.push_back(*field);
+  std::vector<std::uintmax_t> lines;
+  while (auto field = reader.read_field()) {
+    fields.push_back(*field);
+    lines.push_back(reader.line_number());
+  }
   EXPECT_EQ(fields, expected);
+  EXPECT_EQ(lines, (std::vector<std::uintmax_t>{1, 1, 1, 2, 4, 4, 4, 5}));
   EXPECT_TRUE(reader.at_end());
+}
+
+TEST(SkippedLinesTest, NamesTheFirstTenAndCountsTheRest) {
+  ui::SkippedLines skipped;
+  EXPECT_TRUE(skipped.empty());
+  for (std::uintmax_t line = 5; line <= 16; ++line) skipped.add("a.csv", line, "why");
+  EXPECT_EQ(skipped.message("Skipped:"),
+            "Skipped:\na.csv line 5: why\na.csv line 6: why\na.csv line 7: why\na.csv line 8: "
+            "why\na.csv line 9: why\na.csv line 10: why\na.csv line 11: why\na.csv line 12: "
+            "why\na.csv line 13: why\na.csv line 14: why\nand 2 more.");
 }
 
 TEST_F(TextFileTest, HeaderLinesThenNumberFieldsLikeALogReader) {
@@ -127,9 +143,17 @@ TEST_F(TextFileTest, KeepsTheStartOfALongLineOrFieldAndNoFileBeyondTheSizeAskedF
   write_raw(path("port.cfg"), "10\r\n");
   EXPECT_FALSE(reader.open(path("port.cfg"), 3));
   EXPECT_EQ(reader.refused_size(), 4U);
+  EXPECT_EQ(reader.error(),
+            path("port.cfg") + " is 4 bytes, over the 3 bytes such a file may have");
   ASSERT_TRUE(reader.open(path("port.cfg"), 4));
   std::ofstream(path("port.cfg"), std::ios::app) << "2\r\n";
   EXPECT_EQ(lines_of(reader), Lines{"10"});
+}
+
+TEST(SizeTextTest, GroupsEveryThreeDigitsSoThatOneByteOverReadsApart) {
+  const std::pair<std::uintmax_t, const char*> cases[] = {
+      {999, "999"}, {65537, "65,537"}, {18446744073709551615U, "18,446,744,073,709,551,615"}};
+  for (const auto& [count, text] : cases) EXPECT_EQ(ui::grouped_count(count), text);
 }
 
 TEST_F(TextFileTest, UnterminatedQuoteRunsToEndOfFile) {

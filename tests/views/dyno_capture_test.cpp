@@ -166,37 +166,60 @@ TEST_F(DynoPageTest, PlotClearsFirstSkipsShortRecordsAndZeroSpanAndJoinsPointsOn
   EXPECT_TRUE(window.dyno_plot_screen.drawing().empty());
 }
 
-TEST_F(DynoPageTest, EveryValueBeyondASingleSkipsItsRecordAndLeavesTheMaximaFinite) {
+TEST_F(DynoPageTest, EveryRecordItCannotTakeIsSkippedNamedByItsLineAndTheMaximaStayFinite) {
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, const char*>> records;
+    std::string named;  // the lines skipped, as the message lists them
   };
   // Each log measures and draws as its two good records alone: torque 252 rpm / 0.2 = 1260,
   // power 5252 / 5252 x 1260 = 1260, four drawing operations a record.
   // A whole record in the first 64 kB of a longer line, which is no record.
   const std::string long_line =
       "5126,1.00,50.0,85,30,1.000,5,0.5,3,0.,2,0.25,1.00,0.0, 0" + std::string(70000, ' ');
+  const std::string too_large = "\nrun.csv line 6: a time, rpm, torque or power too large to plot";
   const Case cases[] = {
-      {"line", {{"0.100", "5000"}, {"0.200", long_line.c_str()}, {"0.300", "5252"}}},
-      {"none", {{"0.100", "5000"}, {"0.300", "5252"}}},
-      {"rpm", {{"0.100", "5000"}, {"0.200", "1E39"}, {"0.300", "5252"}}},
-      {"negative rpm", {{"0.100", "5000"}, {"0.200", "-1E39"}, {"0.300", "5252"}}},
-      {"first rpm", {{"0.100", "1E39"}, {"0.200", "5000"}, {"0.400", "5252"}}},
-      {"time", {{"0.100", "5000"}, {"0.300", "5252"}, {"1E39", "5378"}}},
-      {"torque", {{"0", "5000"}, {"1E-40", "0"}, {"0.2", "5252"}}},
-      {"power", {{"0", "5000"}, {"1E-29", "1E7"}, {"0.2", "5252"}}},
+      {"line",
+       {{"0.100", "5000"}, {"0.200", long_line.c_str()}, {"0.300", "5252"}},
+       "\nrun.csv line 6: more than 65,536 characters"},
+      {"short",
+       {{"0.100", "5000"}, {"0.200", "5126\r\n0.250"}, {"0.300", "5252"}},
+       "\nrun.csv line 6: fewer than the 17 fields of a record"
+       "\nrun.csv line 7: fewer than the 17 fields of a record"},
+      {"none", {{"0.100", "5000"}, {"0.300", "5252"}}, ""},
+      {"rpm", {{"0.100", "5000"}, {"0.200", "1E39"}, {"0.300", "5252"}}, too_large},
+      {"negative rpm", {{"0.100", "5000"}, {"0.200", "-1E39"}, {"0.300", "5252"}}, too_large},
+      {"first rpm",
+       {{"0.100", "1E39"}, {"0.200", "5000"}, {"0.400", "5252"}},
+       "\nrun.csv line 5: a time, rpm, torque or power too large to plot"},
+      {"time",
+       {{"0.100", "5000"}, {"0.300", "5252"}, {"1E39", "5378"}},
+       "\nrun.csv line 7: a time, rpm, torque or power too large to plot"},
+      {"torque", {{"0", "5000"}, {"1E-40", "0"}, {"0.2", "5252"}}, too_large},
+      {"power", {{"0", "5000"}, {"1E-29", "1E7"}, {"0.2", "5252"}}, too_large},
   };
-  ui::PictureBox& area = open_page().dyno_plot_screen;
+  FrmDiagnosticsForm& window = open_page();
+  ui::PictureBox& area = window.dyno_plot_screen;
   for (const Case& c : cases) {
     write_dyno_log("run.csv", c.records);
     area.cls();
+    ui::SkippedLines skipped;
     const std::optional<DynoMaxima> maxima =
-        plot_dyno_file("run.csv", 1575, {2500, 5500}, &area, {});
+        plot_dyno_file("run.csv", 1575, {2500, 5500}, &area, {}, &skipped);
     ASSERT_TRUE(maxima.has_value()) << c.what;
     EXPECT_EQ(maxima->torque, 1260.0F) << c.what;
     EXPECT_EQ(maxima->power, 1260.0F) << c.what;
     EXPECT_EQ(area.drawing().size(), 8U) << c.what;
+    EXPECT_EQ(skipped.message(">"), ">" + c.named) << c.what;
   }
+  // The plot names each file's lines once, the reference's (read twice) first.
+  write_dyno_log("dyno_temp.csv", cases[0].records);
+  write_dyno_log("ref_dyno_temp.csv", cases[3].records);
+  window.dyno_plot.click();
+  EXPECT_EQ(presenter().shown_messages.back().text,
+            "These lines of the dyno logs hold no record the plot can take and were skipped; the "
+            "others were drawn:\nref_dyno_temp.csv line 6: a time, rpm, torque or power too large "
+            "to plot\ndyno_temp.csv line 6: more than 65,536 characters");
 }
 
 TEST_F(DynoPageTest, APointBeyondASingleIsNotDrawn) {
