@@ -115,7 +115,10 @@ void named_sequences() {
           console.pause(0.05);
         }
         std::string shown;
-        for (const int value : values) shown += (shown.empty() ? "" : ",") + std::to_string(value);
+        for (const int value : values) {
+          if (!shown.empty()) shown += ',';
+          shown += std::to_string(value);
+        }
         std::printf("  %s: %d requests, %d shown wrong", shown.c_str(), console.requests(), wrong);
       }
       std::printf("\n");

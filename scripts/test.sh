@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the optimised release with its tests (its inlining shows warnings the other builds
-# miss, in the tests as much as in the console) and runs them, then builds and runs every
+# Builds the optimised release with its tests and benchmarks (its inlining shows warnings the
+# other builds miss, in the tests and benchmarks as much as in the console; the benchmarks
+# only build, they are not run) and runs the tests, then builds and runs every
 # test again: once with debug information, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Warnings are errors in every build. ECU_JOBS caps the parallel
 # jobs (all processors by default).
@@ -10,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${ECU_JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DECU_WERROR=ON -DECU_BUILD_TESTS=ON -DECU_BUILD_BENCH=OFF >/dev/null
+      -DECU_WERROR=ON -DECU_BUILD_TESTS=ON -DECU_BUILD_BENCH=ON >/dev/null
 cmake --build "$root/build-release" --parallel "$jobs"
 (cd "$root/build-release" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 

@@ -326,8 +326,6 @@ InputGate::InputGate(DialogDelivery deliver_to_dialog)
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     connect(application, &QApplication::focusChanged, this, [this] { focus_changed(); });
   }
-  late_click_check_.setInterval(kLateClickCheckMs);
-  connect(&late_click_check_, &QTimer::timeout, this, [this] { look_for_late_click_end(); });
 }
 
 void InputGate::set_pointer_server(std::unique_ptr<PointerServer> server) {
@@ -381,8 +379,12 @@ void InputGate::note_key_from_window_system(std::uint32_t native_modifiers, std:
   late_click_buttons_ = unseen;
   latest_waiting_key_time_ = time;
   marker_out_ = false;
-  loop.await_late_click(kLateClickWaitSeconds);
-  late_click_check_.start();
+  loop.await_late_click(
+      kLateClickWaitSeconds,
+      [gate = QPointer<InputGate>(this)] {
+        if (gate) gate->look_for_late_click_end();
+      },
+      kLateClickCheckSeconds);
 }
 
 void InputGate::note_pointer_heard(QWindow* window, std::optional<QPointF> global_position) {
@@ -395,10 +397,7 @@ void InputGate::note_pointer_heard(QWindow* window, std::optional<QPointF> globa
 }
 
 void InputGate::look_for_late_click_end() {
-  if (!ui::event_loop().awaiting_late_click()) {
-    late_click_check_.stop();
-    return;
-  }
+  if (!ui::event_loop().awaiting_late_click()) return;
   if (marker_out_ || !pointer_server_ || !late_click_window_ || !late_click_window_->isVisible())
     return;
   if (pointer_server_->ask(*late_click_window_, latest_waiting_key_time_).held_by_another_program)
@@ -410,7 +409,6 @@ void InputGate::look_for_late_click_end() {
 void InputGate::input_marker_arrived() {
   if (!marker_out_) return;
   marker_out_ = false;
-  late_click_check_.stop();
   if (ui::event_loop().awaiting_late_click()) ui::event_loop().end_late_click_wait();
 }
 

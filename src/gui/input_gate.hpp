@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
-#include <QTimer>
 #include <Qt>
 #include <cstdint>
 #include <functional>
@@ -61,8 +60,9 @@ class InputGate final : public QObject {
   // How long keys wait at most for a click the window system still holds back (see
   // `ui::EventLoop::await_late_click`): past it they run, if the click never comes.
   static constexpr double kLateClickWaitSeconds = 2.0;
-  // How often the server is asked, while keys wait, whether it still holds the click.
-  static constexpr int kLateClickCheckMs = 10;
+  // How often the server is asked, while keys wait, whether it still holds the click: on
+  // the model's clock, as the wait's bound is.
+  static constexpr double kLateClickCheckSeconds = 0.01;
 
   // Whether Qt would refuse input to `window` now, as it does to a window behind a modal
   // one: input held for such a window is dropped when it comes due.
@@ -99,7 +99,6 @@ class InputGate final : public QObject {
   QPointer<QWindow> late_click_window_;
   std::uint32_t latest_waiting_key_time_ = 0;
   bool marker_out_ = false;
-  QTimer late_click_check_;
 };
 
 }  // namespace gui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -22,7 +23,7 @@ bool EventLoop::run_model_work(UserInput input) {
   const NestedPass depth(*this);
   if (!takes_user_input()) input = UserInput::hold;
   collect_unloaded_forms();
-  bool ran = false;
+  bool ran = run_late_click_check();
   if (input == UserInput::allow) ran |= run_user_input();
   // What a pass that holds input runs besides (a link source, a timer's tick) holds it too:
   // a request it sends serves no input, which would run inside the input being handled or
@@ -70,15 +71,21 @@ void EventLoop::post_user_input_first(std::function<void()> action) {
   work_scheduled();
 }
 
-void EventLoop::await_late_click(double seconds) {
+void EventLoop::await_late_click(double seconds, std::function<void()> check,
+                                 double check_seconds) {
   // Keys left from an earlier wait that ran out wait for nothing now.
   if (!awaiting_late_click()) end_late_click_wait();
-  late_click_deadline_ = clock().monotonic_seconds() + seconds;
+  const double now = clock().monotonic_seconds();
+  late_click_deadline_ = now + seconds;
+  late_click_check_ = std::move(check);
+  late_click_check_seconds_ = check_seconds;
+  next_late_click_check_ = now + check_seconds;
   work_scheduled();
 }
 
 void EventLoop::end_late_click_wait() {
   late_click_deadline_.reset();
+  late_click_check_ = nullptr;
   for (QueuedInput& queued : user_input_) queued.key_time_behind_late_click.reset();
   work_scheduled();
 }
@@ -111,6 +118,22 @@ void EventLoop::post_late_pointer_input(std::function<void()> action, std::uint6
   }
   user_input_.insert(before, {before->sequence, std::move(action), std::nullopt});
   work_scheduled();
+}
+
+bool EventLoop::run_late_click_check() {
+  if (!late_click_deadline_) return false;
+  const double now = clock().monotonic_seconds();
+  // Ended here rather than only found over, the wait tells the platform its keys are due.
+  if (now >= *late_click_deadline_) {
+    end_late_click_wait();
+    return false;
+  }
+  if (!late_click_check_ || now < next_late_click_check_) return false;
+  next_late_click_check_ = now + late_click_check_seconds_;
+  // A copy: the check may end the wait.
+  const std::function<void()> check = late_click_check_;
+  check();
+  return true;
 }
 
 bool EventLoop::user_input_ready() const {
@@ -148,8 +171,10 @@ double EventLoop::seconds_until_next_work() const {
   // Sources (sockets) have no wake-up of their own: they are polled.
   constexpr double kSourcePollSeconds = 0.001;
   double timers = seconds_until_next_timer();
-  if (!user_input_.empty() && late_click_deadline_) {
-    timers = std::min(timers, std::max(0.0, *late_click_deadline_ - clock().monotonic_seconds()));
+  if (late_click_deadline_) {
+    const double due = late_click_check_ ? std::min(*late_click_deadline_, next_late_click_check_)
+                                         : *late_click_deadline_;
+    timers = std::min(timers, std::max(0.0, due - clock().monotonic_seconds()));
   }
   return sources_.empty() ? timers : std::min(timers, kSourcePollSeconds);
 }
@@ -185,6 +210,7 @@ void EventLoop::reset() {
   sources_.clear();
   user_input_.clear();
   late_click_deadline_.reset();
+  late_click_check_ = nullptr;
   collect_unloaded_forms();
 }
 

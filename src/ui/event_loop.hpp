@@ -68,8 +68,10 @@ class EventLoop {
   // which on a busy machine takes a while): from `await_late_click` until the click's
   // release has been queued (`end_late_click_wait`) or `seconds` have passed, the keys queued
   // meanwhile wait, and pointer input goes in before the first of them it came ahead of.
-  // `time` is the window system's time of the input, in milliseconds.
-  void await_late_click(double seconds);
+  // `check` runs every `check_seconds` of the loop's clock while the wait lasts (it asks
+  // whether the click is still held). `time` is the window system's time of the input, in
+  // milliseconds.
+  void await_late_click(double seconds, std::function<void()> check, double check_seconds);
   void end_late_click_wait();
   [[nodiscard]] bool awaiting_late_click() const;
   void post_key_behind_late_click(std::function<void()> action, std::uint64_t time);
@@ -182,6 +184,8 @@ class EventLoop {
   // Whether the oldest queued input may run now: it is not a key waiting for a late click.
   [[nodiscard]] bool user_input_ready() const;
   bool run_sources();
+  // Runs the late click's check when due; ends a wait whose time is up.
+  bool run_late_click_check();
 
   Platform* platform_ = nullptr;
   std::map<SourceId, Source> sources_;
@@ -204,6 +208,9 @@ class EventLoop {
   int allowed_depth_ = 0;
   int holds_ = 0;
   std::optional<double> late_click_deadline_;
+  std::function<void()> late_click_check_;
+  double late_click_check_seconds_ = 0;
+  double next_late_click_check_ = 0;
   std::vector<Timer*> timers_;
   std::vector<std::unique_ptr<Form>> unloaded_forms_;
 };

@@ -439,8 +439,9 @@ class ScriptedPointerServer final : public gui::PointerServer {
 // A window manager that raises a window on a click holds the pointer from the press until
 // it lets the press through; the keys typed after the click come first meanwhile, each
 // saying (X11's Button1Mask) that the button is down. They wait for the click only where
-// the console will get it, and only until the server holds it no longer. The clock stands
-// still: keys that run did not wait out the longest wait.
+// the console will get it, and only until the server holds it no longer. The clock moves
+// only when the test moves it: keys that run did not wait out the longest wait, and the
+// server is asked only as the clock passes each 10 ms.
 class LateClickTest : public InputOrderTest {
  protected:
   static constexpr std::uint32_t kButton1Mask = 0x100;
@@ -599,6 +600,8 @@ TEST_F(LateClickTest, KeysWaitForAClickTheWindowManagerKeepsOnlyWhileItHoldsTheP
   process_qt_events();
   EXPECT_EQ(form.cells.cell_text(3, 3), "") << "the keys wait while the click is held";
   server_->answer.held_by_another_program = false;
+  clock_->advance(0.01);
+  ui::do_events();
   drain();
   EXPECT_EQ(form.cells.cell_text(3, 3), "9");
 
@@ -615,6 +618,7 @@ TEST_F(LateClickTest, KeysWaitForAClickTheWindowManagerKeepsOnlyWhileItHoldsTheP
   ui::do_events();
   drain();
   EXPECT_EQ(form.cells.cell_text(3, 2), "8");
+  EXPECT_EQ(ui::event_loop().seconds_until_next_work(), 1e9) << "a wait over wakes nothing";
 }
 
 }  // namespace
