@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "link/paced_console.hpp"
 #include "link/paced_line.hpp"
 #include "link/request.hpp"
 #include "link/wire_frames.hpp"
 #include "maps/editor_lifecycle.hpp"
 #include "model/shared_state.hpp"
-#include "paced_console.hpp"
+#include "scratch_folder.hpp"
 #include "ui/ui.hpp"
 
 namespace {
@@ -49,7 +50,7 @@ class Window final : public ecu::ViewForm {
   ecu::EditorLifecycle lifecycle{*this};
 };
 
-class Console final : public bench::PacedConsole {
+class Console final : public test::PacedConsole {
  public:
   Console(const Profile& profile, unsigned seed)
       : PacedConsole(false, [this](PacedLine& line, std::size_t, double at) { answer(line, at); }),
@@ -115,7 +116,10 @@ void named_sequences() {
           console.pause(0.05);
         }
         std::string shown;
-        for (const int value : values) shown += (shown.empty() ? "" : ",") + std::to_string(value);
+        for (const int value : values) {
+          if (!shown.empty()) shown += ',';
+          shown += std::to_string(value);
+        }
         std::printf("  %s: %d requests, %d shown wrong", shown.c_str(), console.requests(), wrong);
       }
       std::printf("\n");
