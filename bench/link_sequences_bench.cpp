@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "link/paced_console.hpp"
 #include "link/paced_line.hpp"
 #include "link/request.hpp"
 #include "link/wire_frames.hpp"
 #include "model/shared_state.hpp"
-#include "paced_console.hpp"
+#include "scratch_folder.hpp"
 #include "shell/frm_dialog.hpp"
 #include "support/tick_form.hpp"
 #include "ui/ui.hpp"
@@ -37,7 +38,7 @@ using test::reply_frame;
 
 // The console from program start on a paced fake line; counts the failure dialogs it answers
 // "Try Again".
-class Console final : public bench::PacedConsole {
+class Console final : public test::PacedConsole {
  public:
   Console(bool byte_by_byte, const PacedLine::Controller& controller)
       : PacedConsole(byte_by_byte, controller) {

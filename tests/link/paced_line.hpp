@@ -3,6 +3,7 @@
 // timing matters: what the controller sends lands byte after byte as on the wire.
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -49,6 +50,16 @@ class PacedLine {
     line_free_ = due;
   }
   void hold_from(double time) { hold_from_ = time; }
+  // Hands over every byte landed by now, as the port holds what came while the link did not
+  // look (a pause between requests).
+  void hand_over_landed(FakeLine& fake) {
+    const bool byte_by_byte = std::exchange(byte_by_byte_, false);
+    hand_over(fake);
+    byte_by_byte_ = byte_by_byte;
+  }
+  // Bytes are handed over only at ticks `seconds` apart, each at the first tick after it
+  // landed, as a USB adapter's latency timer (16 ms) sends what it holds.
+  void deliver_every(double seconds) { tick_ = seconds; }
 
  private:
   struct Landing {
@@ -58,15 +69,20 @@ class PacedLine {
   };
   void hand_over(FakeLine& l) {
     while (!landing_.empty() && !landing_.front().held &&
-           landing_.front().due <= clock_.monotonic_seconds()) {
+           handed_at(landing_.front().due) <= clock_.monotonic_seconds()) {
       l.input += landing_.front().byte;
       landing_.pop_front();
       if (byte_by_byte_) return;
     }
   }
 
+  [[nodiscard]] double handed_at(double due) const {
+    return tick_ > 0 ? std::ceil(due / tick_) * tick_ : due;
+  }
+
   ui::ManualClock& clock_;
   bool byte_by_byte_;
+  double tick_ = 0;
   std::deque<Landing> landing_;
   double line_free_ = 0;
   std::optional<double> hold_from_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -178,34 +179,48 @@ TEST_F(AdditionalMappingTest, ASecondUpdateDuringOneSendsOnlyWhatIsStillMarkedAn
 // of one pass's write come in while the next pass writes the same cell again: they must not be
 // taken for the new write's echo and show the old value as the one the controller holds. At
 // 0.25 s the first write leaves two. A write of the same value in between takes such an echo
-// for its own, rightly, and leaves its own echo still to come.
+// for its own, rightly, and leaves its own echo still to come. Each row gives the most writes
+// sent: one per 0.1 s wait the echo is late, and once more where an echo may be an earlier
+// write's; one fewer when an echo that comes as a wait ends is still taken.
 TEST_F(AdditionalMappingTest, ALateEchoOfAnEarlierWriteIsNotShownAsTheValueHeld) {
   Frm2dForm& window = open_fetched();
-  const std::vector<Texts> sequences{{"1.5", "1.25"}, {"1.5", "1.5", "1.25"}};
-  for (const double reply_delay : {0.15, 0.25}) {
-    for (const Texts& typed : sequences) {
-      controller().set_reply_delay(reply_delay);
-      window.lambda_sp_table.write_cell_text(5, 5, typed.front());  // byte 40
-      std::size_t step = 0;
-      // Once an echo is in, the user types the next value and asks for an Update.
-      window.lambda_editing().after_change = [&](int, int) {
-        if (++step >= typed.size()) return;
-        ui::event_loop().post_user_input([&window, text = typed[step]] {
-          ui::clock().sleep_seconds(0.05);
-          window.lambda_sp_table.write_cell_text(5, 5, text);
-          window.Command3d2_Click();
-        });
-      };
-      window.Command3d2_Click();
-      window.lambda_editing().after_change = nullptr;
-      const std::string which = std::to_string(reply_delay) + " s, " + typed[1];
-      EXPECT_EQ(controller().memory(40), 160) << which;
-      EXPECT_EQ(window.lambda_sp_table.cell_text(5, 5), "1.25") << which;
-      EXPECT_NE(window.lambda_sp_table.cell_back_colour(5, 5), ui::colours::yellow) << which;
-      // The next sequence starts on a quiet line.
-      controller().set_reply_delay(0);
-      ui::clock().sleep_seconds(0.5);
-    }
+  struct Row {
+    double reply_delay;
+    Texts typed;
+    int most_writes;
+  };
+  const Row rows[] = {{0.15, {"1.5", "1.25"}, 5},
+                      {0.15, {"1.5", "1.5", "1.25"}, 6},
+                      {0.25, {"1.5", "1.25"}, 6},
+                      {0.25, {"1.5", "1.5", "1.25"}, 7}};
+  for (const Row& row : rows) {
+    const Texts& typed = row.typed;
+    controller().set_reply_delay(row.reply_delay);
+    window.lambda_sp_table.write_cell_text(5, 5, typed.front());  // byte 40
+    std::size_t step = 0;
+    // Once an echo is in, the user types the next value and asks for an Update.
+    window.lambda_editing().after_change = [&](int, int) {
+      if (++step >= typed.size()) return;
+      ui::event_loop().post_user_input([&window, text = typed[step]] {
+        ui::clock().sleep_seconds(0.05);
+        window.lambda_sp_table.write_cell_text(5, 5, text);
+        window.Command3d2_Click();
+      });
+    };
+    new_commands();
+    window.Command3d2_Click();
+    window.lambda_editing().after_change = nullptr;
+    const std::string which = std::to_string(row.reply_delay) + " s, " + typed[1];
+    const Commands sent = new_commands();
+    const auto writes =
+        std::count_if(sent.begin(), sent.end(), [](const std::string& c) { return c[0] == 'e'; });
+    EXPECT_LE(static_cast<int>(writes), row.most_writes) << which;
+    EXPECT_EQ(controller().memory(40), 160) << which;
+    EXPECT_EQ(window.lambda_sp_table.cell_text(5, 5), "1.25") << which;
+    EXPECT_NE(window.lambda_sp_table.cell_back_colour(5, 5), ui::colours::yellow) << which;
+    // The next sequence starts on a quiet line.
+    controller().set_reply_delay(0);
+    ui::clock().sleep_seconds(0.5);
   }
 
   // A controller that keeps another value echoes it: the one write's echo shows it as held.
