@@ -37,18 +37,25 @@ std::string late(double delay) {
 }
 
 // 1.5 (192), then 1.25 (160) once its echo is in, after a pause of 0.05 to 0.35 s in 10 ms
-// steps: the pauses at which answers of the first write are still out.
+// steps: the pauses at which answers of the first write are still out. Through the relay, whose
+// datagram brings late echoes in front of its own, a write 0.25 s or more late goes out at
+// most 2.5 times on average: the datagram's last echo is taken as its own.
 TEST_F(LateAnswerTest, ASecondValueAfterAnyPauseShowsTheValueHeld) {
   for (const Route route : kRoutes) {
     for (const double delay : {0.0, 0.04, 0.15, 0.25, 0.31}) {
       int wrong = 0;
+      int writes = 0;
       for (int step = 0; step <= 30; ++step) {
         LateAnswerConsole console({"", delay, delay}, route, 1);
         if (!console.write(192)) ++wrong;
         console.pause(0.05 + step * 0.01);
         if (!console.write(160)) ++wrong;
+        writes += console.controller().write_frames;
       }
       EXPECT_EQ(wrong, 0) << named(route, late(delay));
+      if (route == Route::relay && delay >= 0.25) {
+        EXPECT_LE(writes, 2.5 * 2 * 31) << named(route, late(delay));
+      }
     }
   }
 }
