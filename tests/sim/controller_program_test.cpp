@@ -274,4 +274,37 @@ TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtThe
   }
 }
 
+TEST(ProgramOptionsTest, RefusesWhatItDoesNotKnowAndTakesNothingForWhatItIsNot) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string refusal;  // empty: taken as the three values
+    std::string calibration_path;
+    int baud;
+    double reply_delay;
+  };
+  const Case cases[] = {
+      {{}, "", "", 38400, 0.0},
+      {{"--calibration", "x.txt", "0", "0.04"}, "", "x.txt", 0, 0.04},
+      {{"9600", "--calibration", "x.txt"}, "", "x.txt", 9600, 0.0},
+      {{"--calibraton", "x.txt"}, "unknown option --calibraton", "", 0, 0.0},
+      {{"--calibration"}, "option --calibration needs a file name", "", 0, 0.0},
+      {{"--calibration", ""}, "option --calibration needs a file name", "", 0, 0.0},
+      {{"x.txt"}, "baud rate x.txt is not a whole number of 0 or more", "", 0, 0.0},
+      {{"-9600"}, "baud rate -9600 is not a whole number of 0 or more", "", 0, 0.0},
+      {{"0", "soon"}, "delay soon is not a number of seconds of 0 or more", "", 0, 0.0},
+      {{"0", "0", "7"}, "one argument too many: 7", "", 0, 0.0},
+  };
+  for (const Case& c : cases) {
+    std::string refusal;
+    const auto options = sim::program_options(c.arguments, refusal);
+    const std::string what = c.arguments.empty() ? "none" : c.arguments[0];
+    EXPECT_EQ(refusal, c.refusal) << what;
+    ASSERT_EQ(options.has_value(), c.refusal.empty()) << what;
+    if (!options) continue;
+    EXPECT_EQ(options->calibration_path, c.calibration_path) << what;
+    EXPECT_EQ(options->baud, c.baud) << what;
+    EXPECT_EQ(options->reply_delay, c.reply_delay) << what;
+  }
+}
+
 }  // namespace
