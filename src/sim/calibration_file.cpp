@@ -27,6 +27,8 @@ constexpr std::string_view kFirstLine = "simulated controller calibration, forma
 constexpr std::size_t kMemoryLineBytes = 32;
 // Far beyond any calibration (the whole memory written out is under 150 kB).
 constexpr std::size_t kLargestFile = 1 << 20;
+// The program its writer's notices name as the maker of the files they leave.
+constexpr const char* kMaker = "the simulated controller";
 
 // FNV-1a, 32 bits.
 std::uint32_t checksum(std::string_view text) {
@@ -378,6 +380,7 @@ LoadedCalibration load_calibration_file(const std::string& path) {
 
 SaveReport save_calibration_file(const std::string& path, const Calibration& calibration) {
   ui::AtomicFileWriter file(path);
+  file.name_maker(kMaker);
   SaveReport report;
   if (!file.open() || !file.write(calibration_file_text(calibration)) || !file.commit()) {
     report.problem = "calibration file " + path + " not saved: " + file.error();
@@ -434,6 +437,7 @@ HeldCalibrationFile::HeldCalibrationFile(const std::string& path)
   // Whether it can be saved is asked of the writer before anything is locked, so a program
   // that cannot save never keeps another one off.
   ui::AtomicFileWriter writer(file_);
+  writer.name_maker(kMaker);
   saves_ = writer.open();
   const std::string why_not_saved = writer.error();
   const std::string notice = new_notice(writer.notice());

@@ -184,9 +184,10 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
        false,
        {"calibration file cur leads to v1.txt, the file read and saved until this program ends",
         "calibration read from v1.txt",
-        "Left as it is, as nothing shows that the console made it: v1.txt.0123456789ab.tmp. A "
-        "save that was cut short leaves such a file; remove it if it is not yours.",
-        "Left as they are, as nothing shows that the console made them: "
+        "Left as it is, as nothing shows that the simulated controller made it: "
+        "v1.txt.0123456789ab.tmp. A save that was cut short leaves such a file; remove it if it "
+        "is not yours.",
+        "Left as they are, as nothing shows that the simulated controller made them: "
         "v1.txt.0123456789ab.tmp, v1.txt.ba9876543210.tmp. A save that was cut short leaves such "
         "files; remove those that are not yours."},
        0,
