@@ -167,6 +167,7 @@ int run_controller_program(const ProgramOptions& options) {
   }
   SimulatedController controller(1, ControllerTime::system);
   controller.set_calibration(file ? file->calibration() : starting_calibration());
+  const std::size_t changes_at_start = controller.calibration_write_count();
   controller.run_engine();
   controller.set_line_rate(options.baud);
   controller.set_reply_delay(options.reply_delay);
@@ -187,6 +188,12 @@ int run_controller_program(const ProgramOptions& options) {
   }
   keeper.check(ProgramClock::now(), true);
   std::printf("%zu requests answered\n", controller.answer_count());
+  if (file && !file->saves() && controller.calibration_write_count() != changes_at_start) {
+    std::fprintf(stderr,
+                 "simulated_controller: %s; the changes made while this program ran are lost\n",
+                 file->never_saved().c_str());
+    return 2;
+  }
   return keeper.last_save_failed() ? 2 : 0;
 }
 

@@ -71,10 +71,11 @@ std::optional<ProgramOptions> program_options(const std::vector<std::string>& ar
                                               std::string& refusal);
 
 // Prints the terminal's device on the output and answers until a signal ends it, then saves
-// what is unsaved: 0, or 2 when that save fails (said on the error output). A calibration file
-// another program holds, or that is no regular file, is refused with the reason on the error
-// output before anything else: 1. One it may read but not save is used, and said once to keep
-// no change.
+// what is unsaved: 0, or 2 when changes are not in the file at the end (said on the error
+// output), whatever kept them out. A calibration file another program holds, or that is no
+// regular file, is refused with the reason on the error output before anything else: 1. One
+// it may read but not save for a lasting cause is used, and said at the start to keep no
+// change.
 int run_controller_program(const ProgramOptions& options);
 
 }  // namespace sim

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +30,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr uid_t kNobody = 65534;
+
 struct Program {
   pid_t pid = -1;
   int output = -1;  // both its outputs
@@ -35,6 +39,11 @@ struct Program {
   std::vector<std::string> lines;
   [[nodiscard]] bool started() const { return !lines.empty() && lines.back().starts_with("/dev/"); }
 };
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 // The next line of its outputs, or "" once they ended.
 std::string next_line(const Program& program) {
@@ -58,7 +67,6 @@ Program start_program(const std::string& calibration_path, int ignored = 0, bool
     for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM})
       std::signal(signal_number, SIG_DFL);
     if (ignored != 0) std::signal(ignored, SIG_IGN);
-    constexpr uid_t kNobody = 65534;
     if (as_nobody && ::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
       ::_exit(3);
     }
@@ -77,6 +85,20 @@ int exit_status(const Program& program) {
   int status = 0;
   ::waitpid(program.pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What it says until a check of its calibration has run since now: a check follows each
+// SIGUSR1 it counts, so one has run by the time it counts the second.
+std::vector<std::string> lines_past_a_check(const Program& program) {
+  std::vector<std::string> lines;
+  for (int counted = 0; counted < 2; ++counted) {
+    ::kill(program.pid, SIGUSR1);
+    for (std::string line;
+         !(line = next_line(program)).empty() && !line.ends_with(" requests answered so far");) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
 }
 
 // Writes 0x5A to address 0x0100 through the program's terminal; true once the answer says
@@ -160,10 +182,22 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
   const auto saved = [](const char* file) {
     sim::save_calibration_file(file, sim::starting_calibration());
   };
+  // Owned by user nobody when the tests run as root, and read-only at the start.
+  const auto own_read_only = [](const char* folder) {
+    fs::permissions(".", fs::perms::owner_all | fs::perms::others_exec);
+    if (::geteuid() == 0) {
+      for (const auto& entry : fs::directory_iterator(folder))
+        ::chown(entry.path().c_str(), kNobody, kNobody);
+      ::chown(folder, kNobody, kNobody);
+    }
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  };
+  // Another user's folder can be made only as root.
+  enum class As { self, nobody_when_root, another_user };
   struct Case {
     const char* path;
     std::function<void()> before, while_running;
-    bool as_nobody;
+    As as;
     std::vector<std::string> messages;
     int status;
     std::string changed, unchanged;  // the files with and without the change written
@@ -181,7 +215,7 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
          fs::create_symlink("v2.txt", "cur");
          std::ofstream("v1.txt.ba9876543210.tmp") << "the user's too\n";
        },
-       false,
+       As::self,
        {"calibration file cur leads to v1.txt, the file read and saved until this program ends",
         "calibration read from v1.txt",
         "Left as it is, as nothing shows that the simulated controller made it: "
@@ -199,7 +233,7 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
          fs::rename("sub", "moved");
          fs::create_directory("sub");
        },
-       false,
+       As::self,
        {"no calibration file sub/cal.txt yet: starting from the starting calibration",
         "calibration file sub/cal.txt not saved: its folder sub was moved, removed or replaced "
         "while this program ran; the changes since its last save are lost"},
@@ -215,17 +249,51 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
                                        fs::perms::others_read | fs::perms::others_exec);
        },
        [] {},
-       true,
+       As::another_user,
        {"calibration read from shared/cal.txt",
         "calibration file shared/cal.txt cannot be saved (Permission denied (open)), so the "
-        "changes made while this program runs are not kept"},
-       0,
+        "changes made while this program runs are not kept",
+        "calibration file shared/cal.txt cannot be saved (Permission denied (open)); the changes "
+        "made while this program ran are lost"},
+       2,
        "",
        "shared/cal.txt"},
+      // Read-only for a moment, the user's own folder is written once it may be.
+      {"own/cal.txt",
+       [&] {
+         fs::create_directory("own");
+         saved("own/cal.txt");
+         own_read_only("own");
+       },
+       [] { fs::permissions("own", fs::perms::owner_all); },
+       As::nobody_when_root,
+       {"calibration read from own/cal.txt",
+        "calibration file own/cal.txt cannot be saved now (Permission denied (open)): it is tried "
+        "again at each change and at the end"},
+       0,
+       "own/cal.txt",
+       ""},
+      {"damaged/cal.txt",
+       [&] {
+         fs::create_directory("damaged");
+         std::ofstream("damaged/cal.txt") << "damaged\n";
+         own_read_only("damaged");
+       },
+       [] { fs::permissions("damaged", fs::perms::owner_all); },
+       As::nobody_when_root,
+       {"calibration file damaged/cal.txt is damaged (line 1: not a calibration file of this "
+        "simulator); it cannot be kept as damaged/cal.txt.damaged (Permission denied) yet, so it "
+        "is put aside at the first save: starting from the starting calibration",
+        "calibration file damaged/cal.txt cannot be saved now (Permission denied (open)): it is "
+        "tried again at each change and at the end"},
+       0,
+       "damaged/cal.txt",
+       ""},
   };
   for (const Case& c : cases) {
+    if (c.as == As::another_user && ::geteuid() != 0) continue;
     c.before();
-    const Program program = start_program(c.path, 0, c.as_nobody);
+    const Program program = start_program(c.path, 0, c.as != As::self);
     ASSERT_TRUE(program.started() && write_memory_byte(program)) << c.path;
     c.while_running();
     ::kill(program.pid, SIGTERM);
@@ -238,9 +306,14 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
     if (!c.changed.empty()) {
       EXPECT_EQ(sim::load_calibration_file(c.changed).calibration.memory[0x0100], 0x5A) << c.path;
     }
-    EXPECT_NE(sim::load_calibration_file(c.unchanged).calibration.memory[0x0100], 0x5A) << c.path;
+    if (!c.unchanged.empty()) {
+      EXPECT_NE(sim::load_calibration_file(c.unchanged).calibration.memory[0x0100], 0x5A) << c.path;
+    }
   }
-  fs::permissions("shared", fs::perms::owner_all);
+  std::string damaged;
+  EXPECT_TRUE(std::getline(std::ifstream("damaged/cal.txt.damaged"), damaged) &&
+              damaged == "damaged");
+  if (fs::exists("shared")) fs::permissions("shared", fs::perms::owner_all);
 }
 
 TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtTheEnd) {
@@ -272,6 +345,63 @@ TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtThe
     EXPECT_TRUE(std::filesystem::exists("folder/cal.txt")) << ending;
     EXPECT_FALSE(keeper.last_save_failed());
     std::filesystem::remove_all("folder");
+  }
+}
+
+// Once its name leads elsewhere than to the file it holds, nothing more is saved there, the
+// program ends with the changes said lost, and the file it holds stays locked.
+TEST_F(ControllerProgramTest, SavesNoMoreThroughANameThatLeadsElsewhere) {
+  namespace fs = std::filesystem;
+  const auto users_file = [] { std::ofstream("user.txt") << "the user's\n"; };
+  struct Case {
+    const char* cause;
+    std::function<void()> put_there;
+    std::vector<std::string> names_held;  // each refused to a second program
+    bool users_text_at_the_name;          // else the text it held
+  };
+  const Case cases[] = {
+      {"a symbolic link was put at its name",
+       [] {
+         fs::rename("cal.txt", "repo.txt");
+         fs::create_symlink("repo.txt", "cal.txt");
+       },
+       {"cal.txt", "repo.txt"},
+       false},
+      {"another file was put at its name",
+       [&] {
+         users_file();
+         fs::rename("user.txt", "cal.txt");
+       },
+       {},
+       true},
+      {"something else wrote over it",
+       [&] {
+         users_file();
+         fs::copy_file("user.txt", "cal.txt", fs::copy_options::overwrite_existing);
+       },
+       {"cal.txt"},
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"cal.txt", "repo.txt"}) fs::remove(name);
+    const Program program = start_program("cal.txt", 0, false, {0s, 0s});
+    ASSERT_TRUE(program.started()) << c.cause;
+    const std::string held = file_text("cal.txt");
+    c.put_there();
+    ASSERT_TRUE(write_memory_byte(program)) << c.cause;
+    const std::string not_saved =
+        "simulated_controller: calibration file cal.txt not saved: " + std::string(c.cause) +
+        " while this program ran, so nothing more is saved there";
+    EXPECT_EQ(lines_past_a_check(program), std::vector<std::string>{not_saved}) << c.cause;
+    for (const std::string& name : c.names_held) {
+      const Program second = start_program(name);
+      if (second.started()) ::kill(second.pid, SIGTERM);
+      EXPECT_EQ(exit_status(second), 1) << c.cause << " " << name;
+    }
+    ::kill(program.pid, SIGTERM);
+    EXPECT_EQ(next_line(program), not_saved + "; the changes since its last save are lost");
+    EXPECT_EQ(exit_status(program), 2) << c.cause;
+    EXPECT_EQ(file_text("cal.txt"), c.users_text_at_the_name ? "the user's\n" : held) << c.cause;
   }
 }
 
