@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -365,7 +366,8 @@ int open_locked(const std::string& file, int& error) {
 // is waited for 2 s and then gone on without, as is a file system that locks no folders.
 class FolderLock {
  public:
-  explicit FolderLock(int folder) : folder_(folder) {
+  // `busy` is told when the folder is first found locked.
+  explicit FolderLock(int folder, const std::function<void()>& busy = {}) : folder_(folder) {
     constexpr int kAttempts = 200;
     constexpr timespec kAttemptWait{0, 10'000'000};
     for (int attempt = 0; folder_ >= 0 && attempt < kAttempts; ++attempt) {
@@ -374,6 +376,7 @@ class FolderLock {
         return;
       }
       if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (attempt == 0 && busy) busy();
       ::nanosleep(&kAttemptWait, nullptr);
     }
   }
@@ -434,8 +437,8 @@ SaveReport save_calibration_file(const std::string& path, const Calibration& cal
   return write_calibration(path, calibration_file_text(calibration));
 }
 
-HeldCalibrationFile::HeldCalibrationFile(const std::string& path)
-    : calibration_(starting_calibration()) {
+HeldCalibrationFile::HeldCalibrationFile(const std::string& path, HeldFileSeams seams)
+    : seams_(std::move(seams)), calibration_(starting_calibration()) {
   namespace fs = std::filesystem;
   const auto refuse = [this](const std::string& why) {
     refused_ = true;
@@ -591,7 +594,7 @@ HeldCalibrationFile::Name HeldCalibrationFile::name_now(int& error) const {
 
 void HeldCalibrationFile::start_saving(const std::string& path, const std::string& not_saved_now) {
   folder_descriptor_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const FolderLock folder(folder_descriptor_);
+  const FolderLock folder(folder_descriptor_, seams_.folder_busy);
   // A file to lock is made at once, unless the writer was refused just now.
   const auto start_new_file_if_it_may = [&](const std::string& reason) {
     messages_.push_back(reason);
@@ -745,6 +748,7 @@ SaveReport HeldCalibrationFile::save(const Calibration& calibration) {
   SaveReport report = write_calibration(file_, text);
   report.notice = new_notice(report.notice);
   if (!report.problem.empty()) return report;
+  if (seams_.renamed) seams_.renamed();
   switch (take_file(error)) {
     case Taken::held:
       held_text_ = text;

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ struct SaveReport {
 // `path` is refused, never written through.
 SaveReport save_calibration_file(const std::string& path, const Calibration& calibration);
 
+// Steps of a start and of a save where a test may act, to start a second program in the gap
+// the folder's lock closes: after a save's rename, before the new file is locked; and when a
+// start finds the folder locked, before it waits.
+struct HeldFileSeams {
+  std::function<void()> renamed;
+  std::function<void()> folder_busy;
+};
+
 // The one calibration file a program works on for as long as it runs: the file its path leads
 // to at the start (links followed, folder named by its real name), read, put aside when
 // damaged and saved under that file's own name, whatever the path's links lead to later.
@@ -66,7 +75,7 @@ SaveReport save_calibration_file(const std::string& path, const Calibration& cal
 // something else), nothing more is saved there, and the file stays locked.
 class HeldCalibrationFile {
  public:
-  explicit HeldCalibrationFile(const std::string& path);
+  explicit HeldCalibrationFile(const std::string& path, HeldFileSeams seams = {});
   ~HeldCalibrationFile();
   HeldCalibrationFile(const HeldCalibrationFile&) = delete;
   HeldCalibrationFile& operator=(const HeldCalibrationFile&) = delete;
@@ -114,6 +123,7 @@ class HeldCalibrationFile {
   ino_t folder_inode_ = 0;
   int folder_descriptor_ = -1;
   int file_descriptor_ = -1;
+  HeldFileSeams seams_;
   bool refused_ = false;
   bool saves_ = false;
   std::string never_saved_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -403,6 +405,45 @@ TEST_F(ControllerProgramTest, SavesNoMoreThroughANameThatLeadsElsewhere) {
     EXPECT_EQ(exit_status(program), 2) << c.cause;
     EXPECT_EQ(file_text("cal.txt"), c.users_text_at_the_name ? "the user's\n" : held) << c.cause;
   }
+}
+
+// A second program started after a save's rename, before the saver locks its new file, waits
+// for the folder's lock and is then refused; the saver keeps its file.
+TEST_F(ControllerProgramTest, ASecondProgramStartedInTheGapOfASavesRenameIsRefused) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool second_waits = false;
+  bool first_saved = false;
+  std::optional<bool> second_refused;
+  sim::HeldFileSeams second_seams;
+  second_seams.folder_busy = [&] {
+    std::unique_lock lock(mutex);
+    second_waits = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return first_saved; });
+  };
+  std::thread second;
+  sim::HeldFileSeams first_seams;
+  first_seams.renamed = [&] {
+    second = std::thread([&] {
+      const bool refused = sim::HeldCalibrationFile("cal.txt", second_seams).refused();
+      const std::lock_guard lock(mutex);
+      second_refused = refused;
+      changed.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return second_waits || second_refused.has_value(); });
+  };
+  sim::HeldCalibrationFile first("cal.txt", first_seams);
+  const sim::SaveReport report = first.save(sim::starting_calibration());
+  {
+    const std::lock_guard lock(mutex);
+    first_saved = true;
+  }
+  changed.notify_all();
+  if (second.joinable()) second.join();
+  EXPECT_EQ(report.problem, "");
+  EXPECT_EQ(second_refused, std::optional<bool>(true));
 }
 
 TEST(ProgramOptionsTest, RefusesWhatItDoesNotKnowAndTakesNothingForWhatItIsNot) {
