@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
-#include <mutex>
-#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -188,9 +188,8 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
   const auto own_read_only = [](const char* folder) {
     fs::permissions(".", fs::perms::owner_all | fs::perms::others_exec);
     if (::geteuid() == 0) {
-      for (const auto& entry : fs::directory_iterator(folder))
-        ::chown(entry.path().c_str(), kNobody, kNobody);
       ::chown(folder, kNobody, kNobody);
+      ::chown((fs::path(folder) / "cal.txt").c_str(), kNobody, kNobody);
     }
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   };
@@ -312,9 +311,7 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
       EXPECT_NE(sim::load_calibration_file(c.unchanged).calibration.memory[0x0100], 0x5A) << c.path;
     }
   }
-  std::string damaged;
-  EXPECT_TRUE(std::getline(std::ifstream("damaged/cal.txt.damaged"), damaged) &&
-              damaged == "damaged");
+  EXPECT_EQ(file_text("damaged/cal.txt.damaged"), "damaged\n");
   if (fs::exists("shared")) fs::permissions("shared", fs::perms::owner_all);
 }
 
@@ -354,33 +351,20 @@ TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtThe
 // program ends with the changes said lost, and the file it holds stays locked.
 TEST_F(ControllerProgramTest, SavesNoMoreThroughANameThatLeadsElsewhere) {
   namespace fs = std::filesystem;
-  const auto users_file = [] { std::ofstream("user.txt") << "the user's\n"; };
   struct Case {
+    const char* done_while_it_runs;  // by the user, in the test's folder
     const char* cause;
-    std::function<void()> put_there;
     std::vector<std::string> names_held;  // each refused to a second program
     bool users_text_at_the_name;          // else the text it held
   };
   const Case cases[] = {
-      {"a symbolic link was put at its name",
-       [] {
-         fs::rename("cal.txt", "repo.txt");
-         fs::create_symlink("repo.txt", "cal.txt");
-       },
+      {"mv cal.txt repo.txt; ln -s repo.txt cal.txt",
+       "a symbolic link was put at its name",
        {"cal.txt", "repo.txt"},
        false},
-      {"another file was put at its name",
-       [&] {
-         users_file();
-         fs::rename("user.txt", "cal.txt");
-       },
-       {},
-       true},
-      {"something else wrote over it",
-       [&] {
-         users_file();
-         fs::copy_file("user.txt", "cal.txt", fs::copy_options::overwrite_existing);
-       },
+      {"echo user >user.txt; mv user.txt cal.txt", "another file was put at its name", {}, true},
+      {"echo user >user.txt; cp user.txt cal.txt",
+       "something else wrote over it",
        {"cal.txt"},
        true},
   };
@@ -389,7 +373,7 @@ TEST_F(ControllerProgramTest, SavesNoMoreThroughANameThatLeadsElsewhere) {
     const Program program = start_program("cal.txt", 0, false, {0s, 0s});
     ASSERT_TRUE(program.started()) << c.cause;
     const std::string held = file_text("cal.txt");
-    c.put_there();
+    ASSERT_EQ(std::system(c.done_while_it_runs), 0) << c.cause;
     ASSERT_TRUE(write_memory_byte(program)) << c.cause;
     const std::string not_saved =
         "simulated_controller: calibration file cal.txt not saved: " + std::string(c.cause) +
@@ -403,79 +387,62 @@ TEST_F(ControllerProgramTest, SavesNoMoreThroughANameThatLeadsElsewhere) {
     ::kill(program.pid, SIGTERM);
     EXPECT_EQ(next_line(program), not_saved + "; the changes since its last save are lost");
     EXPECT_EQ(exit_status(program), 2) << c.cause;
-    EXPECT_EQ(file_text("cal.txt"), c.users_text_at_the_name ? "the user's\n" : held) << c.cause;
+    EXPECT_EQ(file_text("cal.txt"), c.users_text_at_the_name ? "user\n" : held) << c.cause;
   }
 }
 
 // A second program started after a save's rename, before the saver locks its new file, waits
 // for the folder's lock and is then refused; the saver keeps its file.
 TEST_F(ControllerProgramTest, ASecondProgramStartedInTheGapOfASavesRenameIsRefused) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool second_waits = false;
-  bool first_saved = false;
-  std::optional<bool> second_refused;
+  std::promise<void> second_waits;
+  std::promise<void> first_saved;
   sim::HeldFileSeams second_seams;
-  second_seams.folder_busy = [&] {
-    std::unique_lock lock(mutex);
-    second_waits = true;
-    changed.notify_all();
-    changed.wait(lock, [&] { return first_saved; });
+  second_seams.folder_busy = [&, saved = first_saved.get_future().share()] {
+    second_waits.set_value();
+    saved.wait();
   };
-  std::thread second;
+  std::future<bool> second_refused;
   sim::HeldFileSeams first_seams;
   first_seams.renamed = [&] {
-    second = std::thread([&] {
-      const bool refused = sim::HeldCalibrationFile("cal.txt", second_seams).refused();
-      const std::lock_guard lock(mutex);
-      second_refused = refused;
-      changed.notify_all();
+    second_refused = std::async(std::launch::async, [&] {
+      return sim::HeldCalibrationFile("cal.txt", second_seams).refused();
     });
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return second_waits || second_refused.has_value(); });
+    // On until the second waits for the folder, or has started without waiting.
+    const std::future<void> waits = second_waits.get_future();
+    while (waits.wait_for(1ms) != std::future_status::ready &&
+           second_refused.wait_for(0s) != std::future_status::ready) {
+    }
   };
   sim::HeldCalibrationFile first("cal.txt", first_seams);
-  const sim::SaveReport report = first.save(sim::starting_calibration());
-  {
-    const std::lock_guard lock(mutex);
-    first_saved = true;
-  }
-  changed.notify_all();
-  if (second.joinable()) second.join();
-  EXPECT_EQ(report.problem, "");
-  EXPECT_EQ(second_refused, std::optional<bool>(true));
+  EXPECT_EQ(first.save(sim::starting_calibration()).problem, "");
+  first_saved.set_value();
+  EXPECT_TRUE(second_refused.valid() && second_refused.get());
 }
 
 TEST(ProgramOptionsTest, RefusesWhatItDoesNotKnowAndTakesNothingForWhatItIsNot) {
   struct Case {
     std::vector<std::string> arguments;
-    std::string refusal;  // empty: taken as the three values
-    std::string calibration_path;
-    int baud;
-    double reply_delay;
+    std::string taken;  // "file|baud|delay", or the refusal
   };
   const Case cases[] = {
-      {{}, "", "", 38400, 0.0},
-      {{"--calibration", "x.txt", "0", "0.04"}, "", "x.txt", 0, 0.04},
-      {{"9600", "--calibration", "x.txt"}, "", "x.txt", 9600, 0.0},
-      {{"--calibraton", "x.txt"}, "unknown option --calibraton", "", 0, 0.0},
-      {{"--calibration"}, "option --calibration needs a file name", "", 0, 0.0},
-      {{"--calibration", ""}, "option --calibration needs a file name", "", 0, 0.0},
-      {{"x.txt"}, "baud rate x.txt is not a whole number of 0 or more", "", 0, 0.0},
-      {{"-9600"}, "baud rate -9600 is not a whole number of 0 or more", "", 0, 0.0},
-      {{"0", "soon"}, "delay soon is not a number of seconds of 0 or more", "", 0, 0.0},
-      {{"0", "0", "7"}, "one argument too many: 7", "", 0, 0.0},
+      {{}, "|38400|0"},
+      {{"--calibration", "x.txt", "0", "0.04"}, "x.txt|0|0.04"},
+      {{"9600", "--calibration", "x.txt"}, "x.txt|9600|0"},
+      {{"--calibraton", "x.txt"}, "unknown option --calibraton"},
+      {{"--calibration"}, "option --calibration needs a file name"},
+      {{"--calibration", ""}, "option --calibration needs a file name"},
+      {{"x.txt"}, "baud rate x.txt is not a whole number of 0 or more"},
+      {{"-9600"}, "baud rate -9600 is not a whole number of 0 or more"},
+      {{"0", "soon"}, "delay soon is not a number of seconds of 0 or more"},
+      {{"0", "0", "7"}, "one argument too many: 7"},
   };
   for (const Case& c : cases) {
     std::string refusal;
     const auto options = sim::program_options(c.arguments, refusal);
-    const std::string what = c.arguments.empty() ? "none" : c.arguments[0];
-    EXPECT_EQ(refusal, c.refusal) << what;
-    ASSERT_EQ(options.has_value(), c.refusal.empty()) << what;
-    if (!options) continue;
-    EXPECT_EQ(options->calibration_path, c.calibration_path) << what;
-    EXPECT_EQ(options->baud, c.baud) << what;
-    EXPECT_EQ(options->reply_delay, c.reply_delay) << what;
+    std::ostringstream taken;
+    if (options)
+      taken << options->calibration_path << '|' << options->baud << '|' << options->reply_delay;
+    EXPECT_EQ(options ? taken.str() : refusal, c.taken);
   }
 }
 
