@@ -3,30 +3,32 @@
 // console with ECU_COM1 set to the printed device. Its engine goes round a drive cycle
 // (sim/running_engine.hpp) on a calibration a user recognises; with --calibration the
 // calibration is read from FILE at the start and saved to it as the console changes it, and
-// on every signal that ends the program (sim/controller_program.hpp); a last save that fails
-// ends it with status 2. A second program on the same file, whatever name leads to it, or a
-// FILE that is no regular file, is refused with status 1; a FILE it may read but not save is
-// used, and changes are not kept. SIGUSR1 prints the number of requests answered so far, for
-// counting the requests of a stretch of time. Messages about the calibration go to the error
-// output.
+// on every signal that ends the program (sim/controller_program.hpp); a run that ends with
+// changes not in FILE, whatever kept them out, ends with status 2 and says so. A second
+// program on the same file, whatever name leads to it, or a FILE that is no regular file, is
+// refused with status 1; a FILE it may read but never save is used, and changes are not kept.
+// An option it does not know, --calibration without a FILE, or a baud or delay that is no
+// number of 0 or more is refused with the usage and status 1.
+// SIGUSR1 prints the number of requests answered so far, for counting the requests of a
+// stretch of time. Messages about the calibration go to the error output.
 //
 // Usage: simulated_controller [--calibration FILE] [baud [delay]]
 //          baud 0 sends each reply whole (default 38400); delay: seconds before each answer
 //          (default 0)
 
-#include <cstdlib>
-#include <string_view>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "sim/controller_program.hpp"
 
 int main(int argc, char** argv) {
-  sim::ProgramOptions options;
-  int first_number = 1;
-  if (argc > 2 && std::string_view(argv[1]) == "--calibration") {
-    options.calibration_path = argv[2];
-    first_number = 3;
+  std::string refusal;
+  const auto options =
+      sim::program_options(std::vector<std::string>(argv + 1, argv + argc), refusal);
+  if (!options) {
+    std::fprintf(stderr, "simulated_controller: %s\n%s\n", refusal.c_str(), sim::kProgramUsage);
+    return 1;
   }
-  if (argc > first_number) options.baud = std::atoi(argv[first_number]);
-  if (argc > first_number + 1) options.reply_delay = std::atof(argv[first_number + 1]);
-  return sim::run_controller_program(options);
+  return sim::run_controller_program(*options);
 }

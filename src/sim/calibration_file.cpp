@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -27,6 +28,8 @@ constexpr std::string_view kFirstLine = "simulated controller calibration, forma
 constexpr std::size_t kMemoryLineBytes = 32;
 // Far beyond any calibration (the whole memory written out is under 150 kB).
 constexpr std::size_t kLargestFile = 1 << 20;
+// The program its writer's notices name as the maker of the files they leave.
+constexpr const char* kMaker = "the simulated controller";
 
 // FNV-1a, 32 bits.
 std::uint32_t checksum(std::string_view text) {
@@ -175,12 +178,13 @@ std::optional<std::string> irregular_file_refusal(const std::string& path, mode_
          ", not a regular file, so it is not used: give the path of a file";
 }
 
-// Up to `limit` bytes from the descriptor into `text`; 0, or the error number.
+// Up to `limit` bytes from the start of the file into `text`; 0, or the error number.
 int read_up_to(int descriptor, std::size_t limit, std::string& text) {
   text.resize(limit);
   std::size_t got = 0;
   while (got < limit) {
-    const ssize_t done = ::read(descriptor, text.data() + got, limit - got);
+    const ssize_t done =
+        ::pread(descriptor, text.data() + got, limit - got, static_cast<off_t>(got));
     if (done == 0) break;
     if (done < 0) {
       if (errno == EINTR) continue;
@@ -242,6 +246,33 @@ LoadedCalibration missing_or_unreadable(const std::string& path, int error) {
                        false);
 }
 
+// The calibration in a file's text, or why the text is none.
+std::optional<Calibration> calibration_of(const std::string& text, Damage& damage) {
+  if (text.size() <= kLargestFile) return parse(text, damage);
+  damage.reason = "far larger than a calibration";
+  return std::nullopt;
+}
+
+// Renames a damaged file aside to the first name nothing has, so an earlier damaged file, or
+// anything else of that name, stays as it is; 0, or the error number.
+int put_aside(const std::string& file, std::string& aside) {
+  int error = EEXIST;
+  for (unsigned long long number = 1; error == EEXIST; ++number) {
+    aside = file + ".damaged";
+    if (number > 1) aside.append(".").append(std::to_string(number));
+    error = rename_without_replacing(file, aside);
+  }
+  return error;
+}
+
+std::string damaged_file(const std::string& path, const Damage& damage) {
+  return "calibration file " + path + " is damaged (" + damage.reason + ")";
+}
+
+std::string cannot_be_kept_as(const std::string& aside, int error) {
+  return "; it cannot be kept as " + aside + " (" + std::strerror(error) + ")";
+}
+
 // The calibration in the open file, named `path` in the messages; a damaged file is renamed
 // aside under the name of `file`, the file itself.
 LoadedCalibration calibration_in(int descriptor, const std::string& path, const std::string& file) {
@@ -250,31 +281,55 @@ LoadedCalibration calibration_in(int descriptor, const std::string& path, const 
     return missing_or_unreadable(path, error);
   }
   Damage damage;
-  std::optional<Calibration> calibration;
-  if (text.size() > kLargestFile) {
-    damage.reason = "far larger than a calibration";
-  } else {
-    calibration = parse(text, damage);
+  if (const auto calibration = calibration_of(text, damage)) {
+    return {*calibration, "calibration read from " + path, true};
   }
-  if (calibration) return {*calibration, "calibration read from " + path, true};
-  // The first name nothing has, so an earlier damaged file, or anything else of that name,
-  // stays as it is.
   std::string aside;
-  int error = EEXIST;
-  for (unsigned long long number = 1; error == EEXIST; ++number) {
-    aside = file + ".damaged";
-    if (number > 1) aside.append(".").append(std::to_string(number));
-    error = rename_without_replacing(file, aside);
-  }
-  const std::string damaged = "calibration file " + path + " is damaged (" + damage.reason + ")";
-  if (error != 0) {
-    return starting_with(damaged + "; it cannot be kept as " + aside + " (" + std::strerror(error) +
-                             "), so it is left as it is and not saved",
+  if (const int error = put_aside(file, aside); error != 0) {
+    return starting_with(damaged_file(path, damage) + cannot_be_kept_as(aside, error) +
+                             ", so it is left as it is and not saved",
                          false);
   }
-  LoadedCalibration loaded = starting_with(damaged + "; it is kept as " + aside, true);
+  LoadedCalibration loaded =
+      starting_with(damaged_file(path, damage) + "; it is kept as " + aside, true);
   loaded.put_aside = true;
   return loaded;
+}
+
+// Whether what refused a save may pass while the program runs: no space or inode left, a
+// quota, a folder of the user's own made read-only for a moment. A refusal of the file itself
+// (no error number: immutable, another user's in a sticky folder), a read-only mount and a
+// folder of another user's that it may not write last until someone else acts.
+bool may_pass(int error, const std::string& folder) {
+  if (error == 0 || error == EROFS) return false;
+  if (error != EACCES && error != EPERM) return true;
+  struct stat status {};
+  return ::stat(folder.c_str(), &status) == 0 && status.st_uid == ::geteuid();
+}
+
+std::string locked_out(int error) {
+  return std::string("cannot be locked against a second program (") + std::strerror(error) + ")";
+}
+
+std::string tried_again(const std::string& why) {
+  return why + ": it is tried again at each change and at the end";
+}
+
+// The simulator's writes name it in their notices, and never follow a link put at the name.
+void as_simulator(ui::AtomicFileWriter& writer) {
+  writer.name_maker(kMaker);
+  writer.refuse_links();
+}
+
+SaveReport write_calibration(const std::string& path, const std::string& text) {
+  ui::AtomicFileWriter file(path);
+  as_simulator(file);
+  SaveReport report;
+  if (!file.open() || !file.write(text) || !file.commit()) {
+    report.problem = "calibration file " + path + " not saved: " + file.error();
+  }
+  report.notice = file.notice();
+  return report;
 }
 
 std::string in_use(const std::string& path) {
@@ -311,7 +366,8 @@ int open_locked(const std::string& file, int& error) {
 // is waited for 2 s and then gone on without, as is a file system that locks no folders.
 class FolderLock {
  public:
-  explicit FolderLock(int folder) : folder_(folder) {
+  // `busy` is told when the folder is first found locked.
+  explicit FolderLock(int folder, const std::function<void()>& busy = {}) : folder_(folder) {
     constexpr int kAttempts = 200;
     constexpr timespec kAttemptWait{0, 10'000'000};
     for (int attempt = 0; folder_ >= 0 && attempt < kAttempts; ++attempt) {
@@ -320,6 +376,7 @@ class FolderLock {
         return;
       }
       if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (attempt == 0 && busy) busy();
       ::nanosleep(&kAttemptWait, nullptr);
     }
   }
@@ -377,17 +434,11 @@ LoadedCalibration load_calibration_file(const std::string& path) {
 }
 
 SaveReport save_calibration_file(const std::string& path, const Calibration& calibration) {
-  ui::AtomicFileWriter file(path);
-  SaveReport report;
-  if (!file.open() || !file.write(calibration_file_text(calibration)) || !file.commit()) {
-    report.problem = "calibration file " + path + " not saved: " + file.error();
-  }
-  report.notice = file.notice();
-  return report;
+  return write_calibration(path, calibration_file_text(calibration));
 }
 
-HeldCalibrationFile::HeldCalibrationFile(const std::string& path)
-    : calibration_(starting_calibration()) {
+HeldCalibrationFile::HeldCalibrationFile(const std::string& path, HeldFileSeams seams)
+    : seams_(std::move(seams)), calibration_(starting_calibration()) {
   namespace fs = std::filesystem;
   const auto refuse = [this](const std::string& why) {
     refused_ = true;
@@ -432,14 +483,19 @@ HeldCalibrationFile::HeldCalibrationFile(const std::string& path)
                         ", the file read and saved until this program ends");
   }
   // Whether it can be saved is asked of the writer before anything is locked, so a program
-  // that cannot save never keeps another one off.
+  // that cannot save for a lasting cause never keeps another one off.
   ui::AtomicFileWriter writer(file_);
-  saves_ = writer.open();
+  as_simulator(writer);
+  const bool opened = writer.open();
   const std::string why_not_saved = writer.error();
+  const int error_number = writer.error_number();
   const std::string notice = new_notice(writer.notice());
   writer.discard();
-  if (saves_) {
-    start_saving(path);
+  if (opened || may_pass(error_number, folder_)) {
+    saves_ = true;
+    start_saving(path, opened ? std::string()
+                              : tried_again("calibration file " + file_ + " cannot be saved now (" +
+                                            why_not_saved + ")"));
     if (refused_) return;
   } else {
     const LoadedCalibration loaded = load_calibration_file(file_);
@@ -459,15 +515,19 @@ HeldCalibrationFile::~HeldCalibrationFile() {
   if (folder_descriptor_ >= 0) ::close(folder_descriptor_);
 }
 
-void HeldCalibrationFile::not_kept(const std::string& because) {
+void HeldCalibrationFile::never_save(const std::string& because) {
   saves_ = false;
+  never_saved_ = because;
   if (file_descriptor_ >= 0) ::close(std::exchange(file_descriptor_, -1));
+}
+
+void HeldCalibrationFile::not_kept(const std::string& because) {
+  never_save(because);
   messages_.push_back(because + ", so the changes made while this program runs are not kept");
 }
 
 std::string HeldCalibrationFile::cannot_be_locked(int error) const {
-  return "calibration file " + file_ + " cannot be locked against a second program (" +
-         std::strerror(error) + ")";
+  return "calibration file " + file_ + " " + locked_out(error);
 }
 
 std::string HeldCalibrationFile::new_notice(const std::string& notice) {
@@ -507,9 +567,43 @@ HeldCalibrationFile::Taken HeldCalibrationFile::take_file(int& error) {
   return Taken::failed;
 }
 
-void HeldCalibrationFile::start_saving(const std::string& path) {
+HeldCalibrationFile::Name HeldCalibrationFile::name_now(int& error) const {
+  struct stat named {};
+  if (::lstat(file_.c_str(), &named) != 0) {
+    error = errno;
+    return error == ENOENT ? Name::missing : Name::failed;
+  }
+  if (S_ISLNK(named.st_mode)) return Name::link;
+  struct stat held {};
+  if (file_descriptor_ >= 0 && ::fstat(file_descriptor_, &held) == 0 && same_file(held, named)) {
+    std::string text;
+    error = read_up_to(file_descriptor_, kLargestFile + 1, text);
+    if (error != 0) return Name::failed;
+    return text == held_text_ ? Name::held : Name::written_over;
+  }
+  if (!S_ISREG(named.st_mode)) return Name::replaced;
+  // Locked for a moment only, to tell whether another program holds it.
+  const int descriptor = open_locked(file_, error);
+  if (descriptor >= 0) {
+    ::close(descriptor);
+    return Name::replaced;
+  }
+  if (error == EWOULDBLOCK) return Name::in_use;
+  return error == ENOENT ? Name::missing : Name::replaced;
+}
+
+void HeldCalibrationFile::start_saving(const std::string& path, const std::string& not_saved_now) {
   folder_descriptor_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const FolderLock folder(folder_descriptor_);
+  const FolderLock folder(folder_descriptor_, seams_.folder_busy);
+  // A file to lock is made at once, unless the writer was refused just now.
+  const auto start_new_file_if_it_may = [&](const std::string& reason) {
+    messages_.push_back(reason);
+    if (not_saved_now.empty()) {
+      start_new_file(path);
+    } else {
+      messages_.push_back(not_saved_now);
+    }
+  };
   int error = 0;
   switch (take_file(error)) {
     case Taken::in_use:
@@ -517,16 +611,19 @@ void HeldCalibrationFile::start_saving(const std::string& path) {
       messages_ = {in_use(path)};
       return;
     case Taken::missing:
-      start_new_file(
-          path, "no calibration file " + file_ + " yet: starting from the starting calibration");
+      start_new_file_if_it_may(
+          starting_with("no calibration file " + file_ + " yet", true).message);
       return;
     case Taken::failed: {
       // Read unlocked, so it is never written.
       const LoadedCalibration loaded = load_calibration_file(file_);
       calibration_ = loaded.calibration;
       messages_.push_back(loaded.message);
-      if (loaded.may_save) not_kept(cannot_be_locked(error));
-      saves_ = false;
+      if (loaded.may_save) {
+        not_kept(cannot_be_locked(error));
+      } else {
+        never_save("calibration file " + file_ + " is left as it is");
+      }
       return;
     }
     case Taken::held:
@@ -540,27 +637,56 @@ void HeldCalibrationFile::start_saving(const std::string& path) {
       return;
     }
   }
-  const LoadedCalibration loaded = calibration_in(file_descriptor_, file_, file_);
-  calibration_ = loaded.calibration;
-  if (loaded.put_aside) {
-    start_new_file(path, loaded.message);
+  std::string text;
+  if (const int read_error = read_up_to(file_descriptor_, kLargestFile + 1, text);
+      read_error != 0) {
+    messages_.push_back(missing_or_unreadable(file_, read_error).message);
+    never_save("calibration file " + file_ + " is left as it is");
     return;
   }
-  messages_.push_back(loaded.message);
-  if (!loaded.may_save) {
-    saves_ = false;
-    ::close(std::exchange(file_descriptor_, -1));
+  Damage damage;
+  if (const auto calibration = calibration_of(text, damage)) {
+    calibration_ = *calibration;
+    held_text_ = text;
+    messages_.push_back("calibration read from " + file_);
+    if (!not_saved_now.empty()) messages_.push_back(not_saved_now);
+    return;
   }
+  std::string aside;
+  error = put_aside(file_, aside);
+  if (error == 0) {
+    start_new_file_if_it_may(
+        starting_with(damaged_file(file_, damage) + "; it is kept as " + aside, true).message);
+    return;
+  }
+  if (!may_pass(error, folder_)) {
+    messages_.push_back(starting_with(damaged_file(file_, damage) +
+                                          cannot_be_kept_as(aside, error) +
+                                          ", so it is left as it is and not saved",
+                                      false)
+                            .message);
+    never_save("calibration file " + file_ + " is left as it is");
+    return;
+  }
+  // Held as it is until a save can put it aside first.
+  held_text_ = text;
+  put_aside_later_ = true;
+  messages_.push_back(starting_with(damaged_file(file_, damage) + cannot_be_kept_as(aside, error) +
+                                        " yet, so it is put aside at the first save",
+                                    true)
+                          .message);
+  if (!not_saved_now.empty()) messages_.push_back(not_saved_now);
 }
 
-void HeldCalibrationFile::start_new_file(const std::string& path, const std::string& reason) {
-  messages_.push_back(reason);
-  const SaveReport report = save_calibration_file(file_, calibration_);
+void HeldCalibrationFile::start_new_file(const std::string& path) {
+  const std::string text = calibration_file_text(calibration_);
+  const SaveReport report = write_calibration(file_, text);
   if (const std::string notice = new_notice(report.notice); !notice.empty()) {
     messages_.push_back(notice);
   }
+  // The writer was willing a moment ago: what refused it now may pass as well.
   if (!report.problem.empty()) {
-    not_kept(report.problem);
+    messages_.push_back(tried_again(report.problem));
     return;
   }
   // Only where the folder could not be locked can another program have taken it first.
@@ -569,16 +695,16 @@ void HeldCalibrationFile::start_new_file(const std::string& path, const std::str
   if (taken == Taken::in_use) {
     refused_ = true;
     messages_ = {in_use(path)};
-  } else if (taken != Taken::held) {
+  } else if (taken == Taken::held) {
+    held_text_ = text;
+  } else {
     not_kept(cannot_be_locked(error));
   }
 }
 
 SaveReport HeldCalibrationFile::save(const Calibration& calibration) {
   const std::string not_saved = "calibration file " + file_ + " not saved: ";
-  if (taken_by_another_) {
-    return {not_saved + "another simulated controller took it while this one ran", {}};
-  }
+  if (!gone_.empty()) return {not_saved + gone_, {}};
   const FolderLock folder(folder_descriptor_);
   struct stat status {};
   if (::stat(folder_.c_str(), &status) != 0 || status.st_dev != folder_device_ ||
@@ -587,16 +713,56 @@ SaveReport HeldCalibrationFile::save(const Calibration& calibration) {
                 " was moved, removed or replaced while this program ran",
             {}};
   }
-  // The name may lead to another file by now: one a user put there is taken over, one another
-  // program holds (this one's file was replaced or removed) is left to it.
+  // Nothing is written through a name that leads elsewhere than to the file held; a missing
+  // one is made again.
+  constexpr const char* kNoMore = " while this program ran, so nothing more is saved there";
   int error = 0;
-  if (take_file(error) != Taken::in_use) {
-    SaveReport report = save_calibration_file(file_, calibration);
-    report.notice = new_notice(report.notice);
-    if (!report.problem.empty() || take_file(error) != Taken::in_use) return report;
+  switch (name_now(error)) {
+    case Name::link:
+      gone_ = std::string("a symbolic link was put at its name") + kNoMore;
+      break;
+    case Name::replaced:
+      gone_ = std::string("another file was put at its name") + kNoMore;
+      break;
+    case Name::written_over:
+      gone_ = std::string("something else wrote over it") + kNoMore;
+      break;
+    case Name::in_use:
+      gone_ = "another simulated controller took it while this one ran";
+      break;
+    case Name::failed:
+      return {not_saved + "it cannot be checked (" + std::strerror(error) + ")", {}};
+    case Name::held:
+    case Name::missing:
+      break;
   }
-  taken_by_another_ = true;
-  return {not_saved + "another simulated controller took it while this one ran", {}};
+  if (!gone_.empty()) return {not_saved + gone_, {}};
+  if (put_aside_later_) {
+    std::string aside;
+    if (const int aside_error = put_aside(file_, aside); aside_error != 0) {
+      return {not_saved + "it is damaged" + cannot_be_kept_as(aside, aside_error), {}};
+    }
+    put_aside_later_ = false;
+  }
+  const std::string text = calibration_file_text(calibration);
+  SaveReport report = write_calibration(file_, text);
+  report.notice = new_notice(report.notice);
+  if (!report.problem.empty()) return report;
+  if (seams_.renamed) seams_.renamed();
+  switch (take_file(error)) {
+    case Taken::held:
+      held_text_ = text;
+      return report;
+    case Taken::in_use:
+      gone_ = "another simulated controller took it while this one ran";
+      return {not_saved + gone_, report.notice};
+    case Taken::missing:
+    case Taken::failed:
+      break;
+  }
+  // Saved, but held no more: later saves could overwrite another program's file.
+  gone_ = "it " + locked_out(error);
+  return report;
 }
 
 }  // namespace sim

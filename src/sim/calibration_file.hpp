@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,17 @@ struct SaveReport {
   std::string notice;   // the file writer's notice of leftovers it left as they are, if any
 };
 
-// Writes the file under a temporary name and renames it over `path`.
+// Writes the file under a temporary name and renames it over `path`; a symbolic link at
+// `path` is refused, never written through.
 SaveReport save_calibration_file(const std::string& path, const Calibration& calibration);
+
+// Steps of a start and of a save where a test may act, to start a second program in the gap
+// the folder's lock closes: after a save's rename, before the new file is locked; and when a
+// start finds the folder locked, before it waits.
+struct HeldFileSeams {
+  std::function<void()> renamed;
+  std::function<void()> folder_busy;
+};
 
 // The one calibration file a program works on for as long as it runs: the file its path leads
 // to at the start (links followed, folder named by its real name), read, put aside when
@@ -57,11 +67,15 @@ SaveReport save_calibration_file(const std::string& path, const Calibration& cal
 // the folder is locked (a lock of the folder for those few steps, which every program takes
 // before it takes a file), so no second program takes the new file first. A missing or
 // damaged file is therefore saved at once, from the starting calibration, to have a file to
-// lock. A file the program may read but not save (a folder it may not write, a read-only
-// mount, another user's file in a sticky folder) is read without a lock and never written.
+// lock. A save refused for a cause that may pass (no space or inode left, a folder of the
+// user's own made read-only) is tried again at each save, the file locked meanwhile; one
+// refused for a lasting cause (another user's folder it may not write, a read-only mount, an
+// immutable file) leaves the file read without a lock and never written. Once the name leads
+// elsewhere than to the file held (a symbolic link, another file, the file written over by
+// something else), nothing more is saved there, and the file stays locked.
 class HeldCalibrationFile {
  public:
-  explicit HeldCalibrationFile(const std::string& path);
+  explicit HeldCalibrationFile(const std::string& path, HeldFileSeams seams = {});
   ~HeldCalibrationFile();
   HeldCalibrationFile(const HeldCalibrationFile&) = delete;
   HeldCalibrationFile& operator=(const HeldCalibrationFile&) = delete;
@@ -69,29 +83,36 @@ class HeldCalibrationFile {
   // The program does not start: the path leads to no regular file, to no folder, or to a
   // file another program holds. The only message says why.
   [[nodiscard]] bool refused() const { return refused_; }
-  // False: save() is never called; the messages say why changes are not kept.
+  // False: save() is never called, for a lasting cause; the messages and never_saved() say why.
   [[nodiscard]] bool saves() const { return saves_; }
+  [[nodiscard]] const std::string& never_saved() const { return never_saved_; }
   // What the start found, a line each, for the program to report.
   [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
   [[nodiscard]] const Calibration& calibration() const { return calibration_; }
   // The file itself, as the messages name it.
   [[nodiscard]] const std::string& file() const { return file_; }
 
-  // Saves over the file, and holds the new one. Refused once the file was taken by another
-  // program (it was replaced or removed while this one ran) and when its folder was moved.
+  // Saves over the file, and holds the new one. Refused from then on once the name leads
+  // elsewhere (the file was replaced, written over, or linked elsewhere while this program
+  // ran, or taken by another program) and while its folder is not the one it started in.
   // The writer's notice only when it differs from the last one given out.
   SaveReport save(const Calibration& calibration);
 
  private:
   enum class Taken { held, missing, in_use, failed };
+  // What the file's name leads to now, beside the file held.
+  enum class Name { held, missing, link, written_over, replaced, in_use, failed };
   // Holds the lock of the file the name leads to now: it is held already, or taken from
   // nobody. `error` says why it failed.
   Taken take_file(int& error);
-  // Reads the file under its lock, putting it aside when damaged.
-  void start_saving(const std::string& path);
+  [[nodiscard]] Name name_now(int& error) const;
+  // Reads the file under its lock, putting it aside when damaged. `not_saved_now`: why the
+  // writer is refused at the start, for a cause that may pass.
+  void start_saving(const std::string& path, const std::string& not_saved_now);
   // Saves the starting calibration where there is no file, and holds the new file.
-  void start_new_file(const std::string& path, const std::string& reason);
-  // Not saved from now on, and said so.
+  void start_new_file(const std::string& path);
+  // Never saved from now on, `because` given at the end; not_kept() says so at once too.
+  void never_save(const std::string& because);
   void not_kept(const std::string& because);
   [[nodiscard]] std::string cannot_be_locked(int error) const;
   std::string new_notice(const std::string& notice);
@@ -102,9 +123,17 @@ class HeldCalibrationFile {
   ino_t folder_inode_ = 0;
   int folder_descriptor_ = -1;
   int file_descriptor_ = -1;
+  HeldFileSeams seams_;
   bool refused_ = false;
   bool saves_ = false;
-  bool taken_by_another_ = false;
+  std::string never_saved_;
+  // The text the held file had when it was read or written: any other means it was written
+  // over.
+  std::string held_text_;
+  // The held file is damaged and could not be put aside at the start; it is at the next save.
+  bool put_aside_later_ = false;
+  // Why nothing more is saved there, once the name leads elsewhere.
+  std::string gone_;
   std::vector<std::string> messages_;
   Calibration calibration_;
   std::string last_notice_;

@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -49,7 +51,59 @@ sigset_t waited_signals() {
   return signals;
 }
 
+// The whole text as a number, or nothing.
+template <typename Number>
+std::optional<Number> number_in(const std::string& text) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+std::optional<ProgramOptions> program_options(const std::vector<std::string>& arguments,
+                                              std::string& refusal) {
+  ProgramOptions options;
+  std::vector<std::string> numbers;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string& argument = arguments[k];
+    if (argument == "--calibration") {
+      if (k + 1 == arguments.size() || arguments[k + 1].empty()) {
+        refusal = "option --calibration needs a file name";
+        return std::nullopt;
+      }
+      options.calibration_path = arguments[++k];
+    } else if (argument.starts_with("-") && !number_in<double>(argument)) {
+      refusal = "unknown option " + argument;
+      return std::nullopt;
+    } else {
+      numbers.push_back(argument);
+    }
+  }
+  if (numbers.size() > 2) {
+    refusal = "one argument too many: " + numbers[2];
+    return std::nullopt;
+  }
+  if (!numbers.empty()) {
+    const auto baud = number_in<int>(numbers[0]);
+    if (!baud || *baud < 0) {
+      refusal = "baud rate " + numbers[0] + " is not a whole number of 0 or more";
+      return std::nullopt;
+    }
+    options.baud = *baud;
+  }
+  if (numbers.size() == 2) {
+    const auto delay = number_in<double>(numbers[1]);
+    if (!delay || !std::isfinite(*delay) || *delay < 0) {
+      refusal = "delay " + numbers[1] + " is not a number of seconds of 0 or more";
+      return std::nullopt;
+    }
+    options.reply_delay = *delay;
+  }
+  return options;
+}
 
 CalibrationKeeper::CalibrationKeeper(const SimulatedController& controller, std::string file,
                                      SaveCalibration save, SavingPace pace)
@@ -113,6 +167,7 @@ int run_controller_program(const ProgramOptions& options) {
   }
   SimulatedController controller(1, ControllerTime::system);
   controller.set_calibration(file ? file->calibration() : starting_calibration());
+  const std::size_t changes_at_start = controller.calibration_write_count();
   controller.run_engine();
   controller.set_line_rate(options.baud);
   controller.set_reply_delay(options.reply_delay);
@@ -133,6 +188,12 @@ int run_controller_program(const ProgramOptions& options) {
   }
   keeper.check(ProgramClock::now(), true);
   std::printf("%zu requests answered\n", controller.answer_count());
+  if (file && !file->saves() && controller.calibration_write_count() != changes_at_start) {
+    std::fprintf(stderr,
+                 "simulated_controller: %s; the changes made while this program ran are lost\n",
+                 file->never_saved().c_str());
+    return 2;
+  }
   return keeper.last_save_failed() ? 2 : 0;
 }
 

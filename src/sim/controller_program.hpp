@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/calibration_file.hpp"
 #include "sim/simulated_controller.hpp"
@@ -60,11 +61,21 @@ struct ProgramOptions {
   SavingPace pace;
 };
 
+inline constexpr const char* kProgramUsage =
+    "usage: simulated_controller [--calibration FILE] [baud [delay]]";
+
+// The options of the program's arguments (its name left out), or nothing and why not: an
+// option it does not know, --calibration without a file, a baud rate or a delay that is no
+// number of 0 or more, one argument too many. Nothing is taken for what it is not.
+std::optional<ProgramOptions> program_options(const std::vector<std::string>& arguments,
+                                              std::string& refusal);
+
 // Prints the terminal's device on the output and answers until a signal ends it, then saves
-// what is unsaved: 0, or 2 when that save fails (said on the error output). A calibration file
-// another program holds, or that is no regular file, is refused with the reason on the error
-// output before anything else: 1. One it may read but not save is used, and said once to keep
-// no change.
+// what is unsaved: 0, or 2 when changes are not in the file at the end (said on the error
+// output), whatever kept them out. A calibration file another program holds, or that is no
+// regular file, is refused with the reason on the error output before anything else: 1. One
+// it may read but not save for a lasting cause is used, and said at the start to keep no
+// change.
 int run_controller_program(const ProgramOptions& options);
 
 }  // namespace sim

@@ -70,6 +70,7 @@ bool AtomicFileWriter::fail(std::string_view what, int error_number) {
   const std::string reason = error_number == 0 ? std::string("input/output error")
                                                : std::generic_category().message(error_number);
   error_ = reason + " (" + std::string(what) + ")";
+  error_number_ = error_number;
   return false;
 }
 
@@ -80,6 +81,7 @@ bool AtomicFileWriter::fail_to_create(int error_number) {
   struct stat seen {};
   if (error_number == ENOENT && ::stat(folder.c_str(), &seen) == 0 && S_ISDIR(seen.st_mode)) {
     error_ = "no new file can be made in " + folder + " (open)";
+    error_number_ = error_number;
     return false;
   }
   return fail("open", error_number);
@@ -88,13 +90,16 @@ bool AtomicFileWriter::fail_to_create(int error_number) {
 bool AtomicFileWriter::open() {
   discard();
   error_.clear();
+  error_number_ = 0;
   notice_.clear();
   ignore_file_size_signal();
-  if (const int error_number = follow_links(target_, replaced_); error_number != 0) {
+  if (!links_followed_) {
+    replaced_ = target_;
+  } else if (const int error_number = follow_links(target_, replaced_); error_number != 0) {
     return fail("open", error_number);
   }
   if (!replaces_a_regular_file()) return false;
-  notice_ = kept_files_notice(remove_leftovers(replaced_));
+  notice_ = kept_files_notice(remove_leftovers(replaced_), maker_);
   // Refused now, before a long write (a whole download from the controller) is spent on it.
   if (!may_be_replaced()) return false;
   const bool opened =

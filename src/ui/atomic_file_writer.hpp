@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ui {
 
@@ -60,6 +61,12 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   void use_system_calls(const SystemCalls& calls) { calls_ = calls; }
+  // The program notice() names as the maker of the files it leaves: "the console" unless
+  // another program writes with it.
+  void name_maker(std::string maker) { maker_ = std::move(maker); }
+  // A symbolic link at the target's name is refused, never followed: for a writer that must
+  // not reach a file someone else linked there.
+  void refuse_links() { links_followed_ = false; }
 
   // Creates the temporary file; false with error() set when it cannot, or when the target
   // could not be replaced once written.
@@ -76,6 +83,9 @@ class AtomicFileWriter {
   // Why the last step failed and in which step ("File too large (write)"), without the
   // target's name: the caller's message names the file.
   [[nodiscard]] const std::string& error() const { return error_; }
+  // The system's error number of that failure; 0 for a refusal of the file itself (no
+  // regular file, a link refused, one the rename would be refused for).
+  [[nodiscard]] int error_number() const { return error_number_; }
   // Set by open(): a sentence naming the files beside the target that bear the console's
   // temporary names but that nothing proves it left (a file system that keeps no marks), so
   // they stay for the user to remove; empty when there are none. Callers add it to the
@@ -125,7 +135,10 @@ class AtomicFileWriter {
   ino_t inode_ = 0;
   std::string pending_;
   std::string error_;
+  int error_number_ = 0;
   std::string notice_;
+  std::string maker_ = "the console";
+  bool links_followed_ = true;
   SystemCalls calls_;
 };
 

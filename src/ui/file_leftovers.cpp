@@ -125,7 +125,7 @@ std::vector<std::string> remove_leftovers(const std::string& file) {
   return kept;
 }
 
-std::string kept_files_notice(const std::vector<std::string>& kept) {
+std::string kept_files_notice(const std::vector<std::string>& kept, const std::string& maker) {
   if (kept.empty()) return {};
   std::string names;
   for (std::size_t k = 0; k < std::min(kept.size(), kKeptNamesShown); ++k) {
@@ -135,9 +135,9 @@ std::string kept_files_notice(const std::vector<std::string>& kept) {
     names += " and " + std::to_string(kept.size() - kKeptNamesShown) + " more";
   }
   return kept.size() == 1
-             ? "Left as it is, as nothing shows that the console made it: " + names +
+             ? "Left as it is, as nothing shows that " + maker + " made it: " + names +
                    ". A save that was cut short leaves such a file; remove it if it is not yours."
-             : "Left as they are, as nothing shows that the console made them: " + names +
+             : "Left as they are, as nothing shows that " + maker + " made them: " + names +
                    ". A save that was cut short leaves such files; remove those that are not "
                    "yours.";
 }

@@ -28,7 +28,8 @@ bool hold(int descriptor);
 // stay although no living writer holds them, which nothing proves the console's (where the
 // file system keeps no mark, none is). Only regular files are opened: a device never is.
 std::vector<std::string> remove_leftovers(const std::string& file);
-// The sentence that names the files of the console's temporary naming that stay.
-std::string kept_files_notice(const std::vector<std::string>& kept);
+// The sentence that names the files of the writer's temporary naming that stay; `maker` is
+// the program that would have left them ("the console").
+std::string kept_files_notice(const std::vector<std::string>& kept, const std::string& maker);
 
 }  // namespace ui::file_writing

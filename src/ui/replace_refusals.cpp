@@ -110,6 +110,11 @@ bool sticky_folder_forbids(const struct stat& folder, const struct stat& file) {
 }  // namespace
 
 bool AtomicFileWriter::replaces_a_regular_file() {
+  struct stat at_name {};
+  if (!links_followed_ && ::lstat(target_.c_str(), &at_name) == 0 && S_ISLNK(at_name.st_mode)) {
+    error_ = "a symbolic link is at its name, which this save does not follow";
+    return false;
+  }
   // What the target leads to through every link, the system's own (/proc/self/fd/0) too.
   struct stat led_to {};
   struct stat named {};

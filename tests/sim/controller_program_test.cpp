@@ -11,10 +11,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,6 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr uid_t kNobody = 65534;
+
 struct Program {
   pid_t pid = -1;
   int output = -1;  // both its outputs
@@ -35,6 +41,11 @@ struct Program {
   std::vector<std::string> lines;
   [[nodiscard]] bool started() const { return !lines.empty() && lines.back().starts_with("/dev/"); }
 };
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 // The next line of its outputs, or "" once they ended.
 std::string next_line(const Program& program) {
@@ -58,7 +69,6 @@ Program start_program(const std::string& calibration_path, int ignored = 0, bool
     for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM})
       std::signal(signal_number, SIG_DFL);
     if (ignored != 0) std::signal(ignored, SIG_IGN);
-    constexpr uid_t kNobody = 65534;
     if (as_nobody && ::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
       ::_exit(3);
     }
@@ -77,6 +87,20 @@ int exit_status(const Program& program) {
   int status = 0;
   ::waitpid(program.pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What it says until a check of its calibration has run since now: a check follows each
+// SIGUSR1 it counts, so one has run by the time it counts the second.
+std::vector<std::string> lines_past_a_check(const Program& program) {
+  std::vector<std::string> lines;
+  for (int counted = 0; counted < 2; ++counted) {
+    ::kill(program.pid, SIGUSR1);
+    for (std::string line;
+         !(line = next_line(program)).empty() && !line.ends_with(" requests answered so far");) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
 }
 
 // Writes 0x5A to address 0x0100 through the program's terminal; true once the answer says
@@ -160,10 +184,21 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
   const auto saved = [](const char* file) {
     sim::save_calibration_file(file, sim::starting_calibration());
   };
+  // Owned by user nobody when the tests run as root, and read-only at the start.
+  const auto own_read_only = [](const char* folder) {
+    fs::permissions(".", fs::perms::owner_all | fs::perms::others_exec);
+    if (::geteuid() == 0) {
+      ::chown(folder, kNobody, kNobody);
+      ::chown((fs::path(folder) / "cal.txt").c_str(), kNobody, kNobody);
+    }
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  };
+  // Another user's folder can be made only as root.
+  enum class As { self, nobody_when_root, another_user };
   struct Case {
     const char* path;
     std::function<void()> before, while_running;
-    bool as_nobody;
+    As as;
     std::vector<std::string> messages;
     int status;
     std::string changed, unchanged;  // the files with and without the change written
@@ -181,12 +216,13 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
          fs::create_symlink("v2.txt", "cur");
          std::ofstream("v1.txt.ba9876543210.tmp") << "the user's too\n";
        },
-       false,
+       As::self,
        {"calibration file cur leads to v1.txt, the file read and saved until this program ends",
         "calibration read from v1.txt",
-        "Left as it is, as nothing shows that the console made it: v1.txt.0123456789ab.tmp. A "
-        "save that was cut short leaves such a file; remove it if it is not yours.",
-        "Left as they are, as nothing shows that the console made them: "
+        "Left as it is, as nothing shows that the simulated controller made it: "
+        "v1.txt.0123456789ab.tmp. A save that was cut short leaves such a file; remove it if it "
+        "is not yours.",
+        "Left as they are, as nothing shows that the simulated controller made them: "
         "v1.txt.0123456789ab.tmp, v1.txt.ba9876543210.tmp. A save that was cut short leaves such "
         "files; remove those that are not yours."},
        0,
@@ -198,7 +234,7 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
          fs::rename("sub", "moved");
          fs::create_directory("sub");
        },
-       false,
+       As::self,
        {"no calibration file sub/cal.txt yet: starting from the starting calibration",
         "calibration file sub/cal.txt not saved: its folder sub was moved, removed or replaced "
         "while this program ran; the changes since its last save are lost"},
@@ -214,17 +250,51 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
                                        fs::perms::others_read | fs::perms::others_exec);
        },
        [] {},
-       true,
+       As::another_user,
        {"calibration read from shared/cal.txt",
         "calibration file shared/cal.txt cannot be saved (Permission denied (open)), so the "
-        "changes made while this program runs are not kept"},
-       0,
+        "changes made while this program runs are not kept",
+        "calibration file shared/cal.txt cannot be saved (Permission denied (open)); the changes "
+        "made while this program ran are lost"},
+       2,
        "",
        "shared/cal.txt"},
+      // Read-only for a moment, the user's own folder is written once it may be.
+      {"own/cal.txt",
+       [&] {
+         fs::create_directory("own");
+         saved("own/cal.txt");
+         own_read_only("own");
+       },
+       [] { fs::permissions("own", fs::perms::owner_all); },
+       As::nobody_when_root,
+       {"calibration read from own/cal.txt",
+        "calibration file own/cal.txt cannot be saved now (Permission denied (open)): it is tried "
+        "again at each change and at the end"},
+       0,
+       "own/cal.txt",
+       ""},
+      {"damaged/cal.txt",
+       [&] {
+         fs::create_directory("damaged");
+         std::ofstream("damaged/cal.txt") << "damaged\n";
+         own_read_only("damaged");
+       },
+       [] { fs::permissions("damaged", fs::perms::owner_all); },
+       As::nobody_when_root,
+       {"calibration file damaged/cal.txt is damaged (line 1: not a calibration file of this "
+        "simulator); it cannot be kept as damaged/cal.txt.damaged (Permission denied) yet, so it "
+        "is put aside at the first save: starting from the starting calibration",
+        "calibration file damaged/cal.txt cannot be saved now (Permission denied (open)): it is "
+        "tried again at each change and at the end"},
+       0,
+       "damaged/cal.txt",
+       ""},
   };
   for (const Case& c : cases) {
+    if (c.as == As::another_user && ::geteuid() != 0) continue;
     c.before();
-    const Program program = start_program(c.path, 0, c.as_nobody);
+    const Program program = start_program(c.path, 0, c.as != As::self);
     ASSERT_TRUE(program.started() && write_memory_byte(program)) << c.path;
     c.while_running();
     ::kill(program.pid, SIGTERM);
@@ -237,9 +307,12 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
     if (!c.changed.empty()) {
       EXPECT_EQ(sim::load_calibration_file(c.changed).calibration.memory[0x0100], 0x5A) << c.path;
     }
-    EXPECT_NE(sim::load_calibration_file(c.unchanged).calibration.memory[0x0100], 0x5A) << c.path;
+    if (!c.unchanged.empty()) {
+      EXPECT_NE(sim::load_calibration_file(c.unchanged).calibration.memory[0x0100], 0x5A) << c.path;
+    }
   }
-  fs::permissions("shared", fs::perms::owner_all);
+  EXPECT_EQ(file_text("damaged/cal.txt.damaged"), "damaged\n");
+  if (fs::exists("shared")) fs::permissions("shared", fs::perms::owner_all);
 }
 
 TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtTheEnd) {
@@ -271,6 +344,105 @@ TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtThe
     EXPECT_TRUE(std::filesystem::exists("folder/cal.txt")) << ending;
     EXPECT_FALSE(keeper.last_save_failed());
     std::filesystem::remove_all("folder");
+  }
+}
+
+// Once its name leads elsewhere than to the file it holds, nothing more is saved there, the
+// program ends with the changes said lost, and the file it holds stays locked.
+TEST_F(ControllerProgramTest, SavesNoMoreThroughANameThatLeadsElsewhere) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* done_while_it_runs;  // by the user, in the test's folder
+    const char* cause;
+    std::vector<std::string> names_held;  // each refused to a second program
+    bool users_text_at_the_name;          // else the text it held
+  };
+  const Case cases[] = {
+      {"mv cal.txt repo.txt; ln -s repo.txt cal.txt",
+       "a symbolic link was put at its name",
+       {"cal.txt", "repo.txt"},
+       false},
+      {"echo user >user.txt; mv user.txt cal.txt", "another file was put at its name", {}, true},
+      {"echo user >user.txt; cp user.txt cal.txt",
+       "something else wrote over it",
+       {"cal.txt"},
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"cal.txt", "repo.txt"}) fs::remove(name);
+    const Program program = start_program("cal.txt", 0, false, {0s, 0s});
+    ASSERT_TRUE(program.started()) << c.cause;
+    const std::string held = file_text("cal.txt");
+    ASSERT_EQ(std::system(c.done_while_it_runs), 0) << c.cause;
+    ASSERT_TRUE(write_memory_byte(program)) << c.cause;
+    const std::string not_saved =
+        "simulated_controller: calibration file cal.txt not saved: " + std::string(c.cause) +
+        " while this program ran, so nothing more is saved there";
+    EXPECT_EQ(lines_past_a_check(program), std::vector<std::string>{not_saved}) << c.cause;
+    for (const std::string& name : c.names_held) {
+      const Program second = start_program(name);
+      if (second.started()) ::kill(second.pid, SIGTERM);
+      EXPECT_EQ(exit_status(second), 1) << c.cause << " " << name;
+    }
+    ::kill(program.pid, SIGTERM);
+    EXPECT_EQ(next_line(program), not_saved + "; the changes since its last save are lost");
+    EXPECT_EQ(exit_status(program), 2) << c.cause;
+    EXPECT_EQ(file_text("cal.txt"), c.users_text_at_the_name ? "user\n" : held) << c.cause;
+  }
+}
+
+// A second program started after a save's rename, before the saver locks its new file, waits
+// for the folder's lock and is then refused; the saver keeps its file.
+TEST_F(ControllerProgramTest, ASecondProgramStartedInTheGapOfASavesRenameIsRefused) {
+  std::promise<void> second_waits;
+  std::promise<void> first_saved;
+  sim::HeldFileSeams second_seams;
+  second_seams.folder_busy = [&, saved = first_saved.get_future().share()] {
+    second_waits.set_value();
+    saved.wait();
+  };
+  std::future<bool> second_refused;
+  sim::HeldFileSeams first_seams;
+  first_seams.renamed = [&] {
+    second_refused = std::async(std::launch::async, [&] {
+      return sim::HeldCalibrationFile("cal.txt", second_seams).refused();
+    });
+    // On until the second waits for the folder, or has started without waiting.
+    const std::future<void> waits = second_waits.get_future();
+    while (waits.wait_for(1ms) != std::future_status::ready &&
+           second_refused.wait_for(0s) != std::future_status::ready) {
+    }
+  };
+  sim::HeldCalibrationFile first("cal.txt", first_seams);
+  EXPECT_EQ(first.save(sim::starting_calibration()).problem, "");
+  first_saved.set_value();
+  EXPECT_TRUE(second_refused.valid() && second_refused.get());
+}
+
+TEST(ProgramOptionsTest, RefusesWhatItDoesNotKnowAndTakesNothingForWhatItIsNot) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string taken;  // "file|baud|delay", or the refusal
+  };
+  const Case cases[] = {
+      {{}, "|38400|0"},
+      {{"--calibration", "x.txt", "0", "0.04"}, "x.txt|0|0.04"},
+      {{"9600", "--calibration", "x.txt"}, "x.txt|9600|0"},
+      {{"--calibraton", "x.txt"}, "unknown option --calibraton"},
+      {{"--calibration"}, "option --calibration needs a file name"},
+      {{"--calibration", ""}, "option --calibration needs a file name"},
+      {{"x.txt"}, "baud rate x.txt is not a whole number of 0 or more"},
+      {{"-9600"}, "baud rate -9600 is not a whole number of 0 or more"},
+      {{"0", "soon"}, "delay soon is not a number of seconds of 0 or more"},
+      {{"0", "0", "7"}, "one argument too many: 7"},
+  };
+  for (const Case& c : cases) {
+    std::string refusal;
+    const auto options = sim::program_options(c.arguments, refusal);
+    std::ostringstream taken;
+    if (options)
+      taken << options->calibration_path << '|' << options->baud << '|' << options->reply_delay;
+    EXPECT_EQ(options ? taken.str() : refusal, c.taken);
   }
 }
 

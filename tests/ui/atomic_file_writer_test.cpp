@@ -189,6 +189,33 @@ TEST_F(AtomicFileWriterTest, ReplacesTheFileBehindTheLinksAndKeepsItsPermissions
   ::umask(previous_mask);
 }
 
+// A writer told to refuse links neither writes through one at the target's name, there when
+// it opens or put there before it commits, nor replaces the link.
+TEST_F(AtomicFileWriterTest, AWriterThatRefusesLinksNeitherFollowsNorReplacesOne) {
+  for (const bool before_open : {true, false}) {
+    fs::remove_all("data");
+    fs::create_directory("data");
+    write_raw("cal.set", "old\r\n");
+    const auto put_a_link_there = [] {
+      fs::rename(kTarget, "data/kept.set");
+      fs::create_symlink("kept.set", kTarget);
+    };
+    if (before_open) put_a_link_there();
+    ui::AtomicFileWriter writer(kTarget);
+    writer.refuse_links();
+    const bool opened = writer.open();
+    EXPECT_EQ(opened, !before_open);
+    if (opened) {
+      EXPECT_TRUE(writer.write_line("new"));
+      put_a_link_there();
+      EXPECT_FALSE(writer.commit());
+    }
+    EXPECT_EQ(writer.error(), "a symbolic link is at its name, which this save does not follow");
+    EXPECT_EQ(test::folder_files("data"), (Files{{"cal.set", "old\r\n"}, {"kept.set", "old\r\n"}}));
+    EXPECT_EQ(fs::read_symlink(kTarget), "kept.set");
+  }
+}
+
 // Only a regular file is replaced: a pipe, a socket, a device or a folder, named itself or at
 // the end of a link (the system's own /proc/self/fd links too), stays as it is.
 TEST_F(AtomicFileWriterTest, RefusesWhatIsNotARegularFileAndLeavesItAsItIs) {
