@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "ui/atomic_file_writer.hpp"
+#include "ui/text_file.hpp"
 
 namespace sim {
 namespace {
@@ -249,7 +250,9 @@ LoadedCalibration missing_or_unreadable(const std::string& path, int error) {
 // The calibration in a file's text, or why the text is none.
 std::optional<Calibration> calibration_of(const std::string& text, Damage& damage) {
   if (text.size() <= kLargestFile) return parse(text, damage);
-  damage.reason = "far larger than a calibration";
+  // Read no further than one byte past the bound, its size is not known: only that it is over.
+  damage.reason =
+      "over the " + ui::grouped_count(kLargestFile) + " bytes a calibration file may have";
   return std::nullopt;
 }
 

@@ -83,6 +83,9 @@ TEST_F(CalibrationFileTest, MissingOrDamagedGivesTheStartingCalibrationAndSaysWh
        "calibration file cal.txt is damaged (line 1: not a calibration file of this simulator)"},
       {"a setting of another length", "simulated controller calibration, format 1\nsetting 53 00\n",
        "calibration file cal.txt is damaged (line 2: no setting 53 of 1 bytes)"},
+      {"one byte over a calibration's bound", std::string(1048577, 'x'),
+       "calibration file cal.txt is damaged (over the 1,048,576 bytes a calibration file may "
+       "have)"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("cal.txt.damaged");
