@@ -303,11 +303,17 @@ std::optional<std::vector<std::string>> read_all_lines(const std::string& path) 
   return lines;
 }
 
+// Copied digit by digit: an insert into the string trips a false overlap warning of GCC 12's
+// optimiser.
 std::string grouped_count(std::uintmax_t count) {
-  std::string digits = std::to_string(count);
+  const std::string digits = std::to_string(count);
   constexpr std::size_t kGroup = 3;
-  for (std::size_t at = digits.size(); at > kGroup; at -= kGroup) digits.insert(at - kGroup, ",");
-  return digits;
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % kGroup == 0) grouped.push_back(',');
+    grouped.push_back(digits[i]);
+  }
+  return grouped;
 }
 
 std::string over_bound_text(std::string_view name, std::uintmax_t size, const FileBound& bound) {
