@@ -491,9 +491,9 @@ class UpdatePass {
     if (!due(box.back_colour() == ui::colours::yellow && asked != nullptr, box)) return;
     std::string text = *asked;
     const auto read = [&text] { return ui::leading_number_ignoring_blanks(text); };
-    // The box shows its limit, unless the user has typed into it since.
-    const auto limit_to = [&box, &text](const char* limit) {
-      if (box.text() == text) box.set_text(limit);
+    // The box shows its limit, unless the user has typed into it since or is at it.
+    const auto limit_to = [this, &box, &text](const char* limit) {
+      if (box.text() == text && !runs_.user_at(box)) box.set_text(limit);
       text = limit;
     };
     double x = read();

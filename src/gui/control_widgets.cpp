@@ -132,6 +132,11 @@ void LineTextBox::focusOutEvent(QFocusEvent* event) {
   tell_focus_change(*event, hooks.lost_focus);
 }
 
+void LineTextBox::mousePressEvent(QMouseEvent* event) {
+  if (hooks.press) hooks.press();
+  QLineEdit::mousePressEvent(event);
+}
+
 void LineTextBox::mouseDoubleClickEvent(QMouseEvent* event) {
   QLineEdit::mouseDoubleClickEvent(event);
   if (hooks.double_click) hooks.double_click();
@@ -152,6 +157,11 @@ void MultiLineTextBox::focusInEvent(QFocusEvent* event) {
 void MultiLineTextBox::focusOutEvent(QFocusEvent* event) {
   QPlainTextEdit::focusOutEvent(event);
   tell_focus_change(*event, hooks.lost_focus);
+}
+
+void MultiLineTextBox::mousePressEvent(QMouseEvent* event) {
+  if (hooks.press) hooks.press();
+  QPlainTextEdit::mousePressEvent(event);
 }
 
 bool CommandButtonWidget::shows_tool_tip() const {

@@ -36,6 +36,8 @@ struct TextBoxHooks {
   std::function<void()> got_focus;
   std::function<void()> lost_focus;
   std::function<void()> double_click;
+  // A mouse button pressed on the box, before the box places its cursor.
+  std::function<void()> press;
 };
 
 // A one-line text box shows its whole text: a text wider than the box is drawn in a
@@ -55,6 +57,7 @@ class LineTextBox : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -75,6 +78,7 @@ class MultiLineTextBox : public QPlainTextEdit {
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 };
 
 // Check boxes and option buttons answer a click anywhere on the control, not only on the box

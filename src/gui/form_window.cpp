@@ -243,6 +243,7 @@ void FormWindow::connect_user_input(ui::Control& control, QWidget* widget) {
       hooks.got_focus = [this, &box] { user_action([&box] { box.get_focus(); }); };
       hooks.lost_focus = [this, &box] { user_action([&box] { box.lose_focus(); }); };
       hooks.double_click = [this, &box] { user_action([&box] { box.double_click(); }); };
+      hooks.press = [this, &box] { user_action([&box] { box.press(); }); };
       if (auto* line = dynamic_cast<LineTextBox*>(widget)) {
         line->hooks = std::move(hooks);
         // Every change of the text reaches the model, so its change handler runs per key.

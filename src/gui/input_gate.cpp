@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QInputEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -23,6 +25,7 @@
 #include <optional>
 #include <utility>
 
+#include "gui/rich/grid_widget.hpp"
 #include "ui/event_loop.hpp"
 
 namespace gui {
@@ -103,6 +106,18 @@ bool is_key(QEvent::Type type) {
   return type == QEvent::KeyPress || type == QEvent::KeyRelease;
 }
 
+// Whether the widget, or one it is part of, takes typed text: a text box, a grid.
+bool takes_text(const QWidget* widget) {
+  for (; widget != nullptr && !widget->isWindow(); widget = widget->parentWidget()) {
+    if (qobject_cast<const QLineEdit*>(widget) != nullptr ||
+        qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
+        qobject_cast<const rich::GridWidget*>(widget) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The window a popup belongs to: the one it pops up from (a menu's, a combo box's list's),
 // or, for a list without a parent (a completer's), the window of the field it completes.
 QWidget* owner_window(QWidget* top) {
@@ -169,6 +184,22 @@ std::optional<QPointF> event_point(const QEvent& event) {
     return QPointF(static_cast<const QContextMenuEvent&>(event).pos());
   }
   return std::nullopt;
+}
+
+// What the input may do to a field or cell: a key may type into the one with the focus (or
+// move the focus on to one), and a press or a context menu on a text box or a grid may move
+// its cursor or selection, or paste; a move, a release or a wheel turn leaves text alone,
+// and so does a press on anything else.
+ui::EventLoop::InputEffect effect_on_text(const QObject* window, const QEvent& event) {
+  using Effect = ui::EventLoop::InputEffect;
+  if (event.type() == QEvent::KeyPress) return Effect::may_edit;
+  if (!aims_at_a_control(event.type()) || event.type() == QEvent::Wheel) {
+    return Effect::leaves_text;
+  }
+  const QWidget* top = widget_of_window(window);
+  const std::optional<QPointF> point = event_point(event);
+  if (top == nullptr || !point) return Effect::leaves_text;
+  return takes_text(top->childAt(point->toPoint())) ? Effect::may_edit : Effect::leaves_text;
 }
 
 // Where the user aimed the event when making it, and whether that could take it then.
@@ -412,17 +443,19 @@ void InputGate::input_marker_arrived() {
   if (ui::event_loop().awaiting_late_click()) ui::event_loop().end_late_click_wait();
 }
 
-void InputGate::post_while_awaiting_late_click(const QEvent& event, std::function<void()> deliver) {
+void InputGate::post_while_awaiting_late_click(const QObject* window, const QEvent& event,
+                                               std::function<void()> deliver) {
   ui::EventLoop& loop = ui::event_loop();
   const auto time = static_cast<std::uint64_t>(static_cast<const QInputEvent&>(event).timestamp());
+  const ui::EventLoop::InputEffect effect = effect_on_text(window, event);
   if (is_key(event.type())) {
-    loop.post_key_behind_late_click(std::move(deliver), time);
+    loop.post_key_behind_late_click(std::move(deliver), time, effect);
     return;
   }
   const auto* mouse = dynamic_cast<const QMouseEvent*>(&event);
   const bool awaited_press = mouse != nullptr && event.type() == QEvent::MouseButtonPress &&
                              (late_click_buttons_ & mouse->button()) != 0;
-  loop.post_late_pointer_input(std::move(deliver), time, awaited_press);
+  loop.post_late_pointer_input(std::move(deliver), time, awaited_press, effect);
 }
 
 bool InputGate::blocked_by_modal_window(QWindow* window) {
@@ -505,9 +538,9 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
     }
   };
   if (awaiting_late_click && (is_key(event->type()) || is_pointer_input(event->type()))) {
-    post_while_awaiting_late_click(*event, std::move(deliver_when_due));
+    post_while_awaiting_late_click(watched, *event, std::move(deliver_when_due));
   } else {
-    ui::event_loop().post_user_input(std::move(deliver_when_due));
+    ui::event_loop().post_user_input(std::move(deliver_when_due), effect_on_text(watched, *event));
   }
   return true;
 }

@@ -76,7 +76,8 @@ class InputGate final : public QObject {
   // not seen pressed: the window system still holds that press back.
   void note_key_from_window_system(std::uint32_t native_modifiers, std::uint32_t time);
   void note_pointer_heard(QWindow* window, std::optional<QPointF> global_position);
-  void post_while_awaiting_late_click(const QEvent& event, std::function<void()> deliver);
+  void post_while_awaiting_late_click(const QObject* window, const QEvent& event,
+                                      std::function<void()> deliver);
   // Once the server holds no click back, the keys wait only for what it sent before: a
   // marker sent through it comes back behind that.
   void look_for_late_click_end();

@@ -3,6 +3,8 @@
 #include "link/poll_inhibit.hpp"
 #include "link/request.hpp"
 #include "model/shared_state.hpp"
+#include "ui/event_loop.hpp"
+#include "ui/write_hold.hpp"
 
 namespace ecu {
 
@@ -31,24 +33,28 @@ class UpdatingScope {
 // carry only the echoes owed to earlier writes, one more may be needed.
 constexpr int kMostResends = 2;
 
-// Sends the write and runs `after_echo` once its echo is in, before the user is served again.
-// An item is written once, and its echo shows what the controller holds, whatever value it
-// carries: a controller that keeps another value holds that value. Only an echo that may be a
-// late one to an earlier write of the item with other bytes (a controller slower than the
-// link's wait, the same item written again at once by the next pass) is not taken: the write
-// goes again until its echo is surely its own.
-bool send_until_echoed(const std::string& command, const std::function<void()>& after_echo) {
+// Sends the write with what its echo writes to the item held (`hold`), and shows that once the
+// echo is in, before the user is served again, unless the user is at the item (`user_at`):
+// whatever the user does next lands on the text the user saw, and the item keeps its mark and
+// the user's text for the next pass. An item is written once, and its echo shows what the
+// controller holds, whatever value it carries: a controller that keeps another value holds
+// that value. Only an echo that may be a late one to an earlier write of the item with other
+// bytes (a controller slower than the link's wait, the same item written again at once by the
+// next pass) is not shown: the write goes again until its echo is surely its own.
+bool send_until_echoed(const std::string& command, ui::WriteHold* hold,
+                       const std::function<bool()>& user_at) {
   bool answered = false;
   int resends = 0;
   std::function<void()> echo_in = [&] {
     if (reply_received != 0 && last_answer_may_answer_earlier_request() && resends < kMostResends) {
       ++resends;
+      if (hold != nullptr) hold->forget();
       reply_received = 0;
       send_command_once_earlier_answered(command, echo_in);
       return;
     }
     answered = reply_received != 0;
-    if (after_echo) after_echo();
+    if (hold != nullptr) hold->end(!user_at());
   };
   reply_received = 0;
   send_command(command, echo_in);
@@ -72,6 +78,7 @@ void EditorLifecycle::request(const Steps& steps, Single settle_seconds) {
   // The latest ask holds every item still marked, those of an earlier ask not yet written
   // included.
   noted_.clear();
+  noted_reaches_ = ui::user_reaches();
   steps.snapshot();
   if (updating_) {
     again_ = true;
@@ -86,6 +93,7 @@ void EditorLifecycle::request(const Steps& steps, Single settle_seconds) {
       do {
         again_ = false;
         asked_ = std::move(noted_);
+        asked_reaches_ = noted_reaches_;
         noted_.clear();
         steps.pass();
       } while (again_);
@@ -114,34 +122,31 @@ const std::string* EditorLifecycle::asked_text(const ui::TextBox& field) const {
   return asked(key(field));
 }
 
-bool EditorLifecycle::send_write(const std::string& command, const std::string& sent_text,
-                                 const std::function<std::string()>& shown,
-                                 const std::function<void(const std::string&)>& put_back) {
-  const std::string typed = shown();
-  const bool typed_since = typed != sent_text;
-  return send_until_echoed(command, [&] {
-    if (typed_since && shown() != typed) put_back(typed);
-  });
-}
-
 bool EditorLifecycle::send_write(GridEditing& cells, int i, const std::string& command,
                                  const std::string& sent_text) {
-  return send_write(
-      command, sent_text, [&] { return cells.text(i); },
-      [&](const std::string& text) {
-        cells.grid().set_cell_text(cells.row_of(i), cells.col_of(i), text);
-      });
+  ui::Grid& grid = cells.grid();
+  const int row = cells.row_of(i);
+  const int col = cells.col_of(i);
+  ui::WriteHold hold(grid, row, col);
+  return send_until_echoed(command, &hold, [&] {
+    return cells.text(i) != sent_text || grid.cell_reached_since(row, col, asked_reaches_) ||
+           ui::event_loop().edit_input_waits();
+  });
 }
 
 bool EditorLifecycle::send_write(ui::TextBox& field, const std::string& command,
                                  const std::string& sent_text) {
-  return send_write(
-      command, sent_text, [&] { return field.text(); },
-      [&](const std::string& text) { field.set_text(text); });
+  ui::WriteHold hold(field);
+  return send_until_echoed(command, &hold,
+                           [&] { return field.text() != sent_text || user_at(field); });
+}
+
+bool EditorLifecycle::user_at(const ui::TextBox& field) const {
+  return field.reached_since(asked_reaches_) || ui::event_loop().edit_input_waits();
 }
 
 bool EditorLifecycle::send_write(const std::string& command) {
-  return send_until_echoed(command, {});
+  return send_until_echoed(command, nullptr, {});
 }
 
 void EditorLifecycle::stay_loaded() {

@@ -7,8 +7,9 @@
 // - An Update runs to its end, whatever the user does meanwhile; one asked for while it runs
 //   is remembered, and one more pass runs when the running one ends (never two at once). A
 //   pass writes each field and cell as it read when its Update was asked for: one typed into
-//   after that, or half typed then, is left marked for the next pass, and the echo of its
-//   write does not overwrite what the user has typed since.
+//   after that, or half typed then, is left marked for the next pass. The echo of a write
+//   changes nothing of an item the user has been at since the ask or may be at next (a key
+//   or click waits): what the user types always lands on the text the user sees.
 // - A close through the frame during the read or an Update takes the window off the screen
 //   at once (its close command); the window is unloaded once the read or the last pass has
 //   ended. Shown again before that, it stays loaded and what runs carries on.
@@ -75,12 +76,15 @@ class EditorLifecycle {
   // the reply came. One write per item; its echo shows what the controller holds. Only an
   // echo that may be a late one to an earlier write of the item with other bytes has the
   // write go once more, once the earlier writes' echoes have come or are lost.
-  // When the item shows another text now
-  // (typed since the Update was asked for), that text is put back once the last echo is in,
-  // before the user is served again, so the item stays marked and the user's text stands.
+  // What the echo writes to the item is held until it is in, and dropped when the item
+  // shows another text than `sent_text` or the user is at it (`user_at`): the item keeps
+  // the user's text and stays marked for the next pass.
   bool send_write(GridEditing& cells, int i, const std::string& command,
                   const std::string& sent_text);
   bool send_write(ui::TextBox& field, const std::string& command, const std::string& sent_text);
+  // While a pass runs: the user's input has reached the field since the Update was asked
+  // for, or an input that may reach it waits; the pass then changes nothing of its text.
+  [[nodiscard]] bool user_at(const ui::TextBox& field) const;
   // The write of a group (check boxes, option buttons) as it stands.
   bool send_write(const std::string& command);
 
@@ -100,9 +104,6 @@ class EditorLifecycle {
   static Item key(const GridEditing& cells, int i) { return {&cells, i}; }
   static Item key(const ui::TextBox& field) { return {&field, 0}; }
   [[nodiscard]] const std::string* asked(Item item) const;
-  bool send_write(const std::string& command, const std::string& sent_text,
-                  const std::function<std::string()>& shown,
-                  const std::function<void(const std::string&)>& put_back);
   void unload_if_closed();
 
   ViewForm& window_;
@@ -114,6 +115,9 @@ class EditorLifecycle {
   Closing closing_ = Closing::none;
   std::map<Item, std::string> noted_;  // the latest ask's
   std::map<Item, std::string> asked_;  // the running pass's
+  // `ui::user_reaches()` at the latest ask and at the running pass's.
+  std::uint64_t noted_reaches_ = 0;
+  std::uint64_t asked_reaches_ = 0;
 };
 
 // A view that reads its items from the controller and writes them back: a close through its

@@ -7,6 +7,18 @@
 
 namespace ui {
 
+namespace {
+std::uint64_t reaches = 0;
+}  // namespace
+
+std::uint64_t user_reaches() {
+  return reaches;
+}
+
+std::uint64_t count_user_reach() {
+  return ++reaches;
+}
+
 Control::Control(Form& form, ControlKind kind, std::string name, int index)
     : form_(form), kind_(kind), name_(std::move(name)), index_(index) {
   form_.add_control(this);
@@ -89,6 +101,10 @@ void Control::set_fore_colour(Colour value) {
 }
 
 void Control::set_back_colour(Colour value) {
+  if (held_writes_ != nullptr) {
+    held_writes_->back_colour = value;
+    return;
+  }
   if (value == back_colour_) return;
   back_colour_ = value;
   changed(Property::colours);
@@ -121,6 +137,10 @@ TextBox::TextBox(Form& form, std::string name, int index)
 }
 
 void TextBox::set_text(std::string value) {
+  if (HeldWrites* held = held_writes()) {
+    held->text = std::move(value);
+    return;
+  }
   if (value == text_) return;
   text_ = std::move(value);
   changed(Property::text);
@@ -128,6 +148,10 @@ void TextBox::set_text(std::string value) {
 }
 
 void TextBox::write_text(std::string value) {
+  if (HeldWrites* held = held_writes()) {
+    held->text = std::move(value);
+    return;
+  }
   // Not through set_text: GCC 12 at -O3 sees an uninitialised read in the moved argument.
   if (value != text_) {
     text_ = std::move(value);
@@ -149,16 +173,19 @@ void TextBox::set_multi_line(bool value) {
 }
 
 void TextBox::get_focus() {
+  reached_ = count_user_reach();
   form().set_focused_control(this);
   raise(on_got_focus);
 }
 
 int TextBox::key_down(int key_code, int shift) {
+  reached_ = count_user_reach();
   raise_event(on_key_down, key_code, shift);
   return key_code;
 }
 
 int TextBox::key_press(int key_ascii) {
+  reached_ = count_user_reach();
   raise_event(on_key_press, key_ascii);
   return key_ascii;
 }

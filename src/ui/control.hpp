@@ -5,8 +5,10 @@
 // Geometry is in design units (twips, 15 to a pixel) relative to the container.
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -55,6 +57,20 @@ enum class Property {
   points,
   focus,
 };
+
+// What code wrote to one field or grid cell while its writes were held
+// (`TextBox::hold_writes`, `Grid::hold_cell_writes`, through `WriteHold`): the last text and
+// back colour, for the holder to show later or drop.
+struct HeldWrites {
+  std::optional<std::string> text;
+  std::optional<Colour> back_colour;
+};
+
+// The user's inputs that reach a field or a grid cell (a key, a click into it) are numbered:
+// the item keeps the number of the last, so an editor can tell whether the user has been at
+// it since it took `user_reaches()`. `count_user_reach` numbers one more.
+[[nodiscard]] std::uint64_t user_reaches();
+std::uint64_t count_user_reach();
 
 class Control {
  public:
@@ -119,6 +135,9 @@ class Control {
     raise([&] { running(std::forward<Args>(args)...); });
   }
   virtual void enabled_changed() {}
+  // Where the back colour written meanwhile goes instead of being shown, while set.
+  void hold_back_colour_writes(HeldWrites* into) { held_writes_ = into; }
+  [[nodiscard]] HeldWrites* held_writes() const { return held_writes_; }
 
  private:
   Form& form_;
@@ -134,6 +153,7 @@ class Control {
   Colour fore_colour_ = colours::black;
   Colour back_colour_ = colours::button_face;
   std::string caption_;
+  HeldWrites* held_writes_ = nullptr;
 };
 
 class Label : public Control {
@@ -158,6 +178,9 @@ class TextBox : public Control {
   [[nodiscard]] const std::string& text() const { return text_; }
   // A different text runs the change handler, from code as from typing.
   void set_text(std::string value);
+  // While `into` is set, the text and back colour written go there instead of being shown
+  // (an echo that may have to give way to the user's typing); nullptr ends the hold.
+  void hold_writes(HeldWrites* into) { hold_back_colour_writes(into); }
   // Writes the text and runs the change handler even when the box already shows it: a reset
   // marks every field it writes, whatever it showed.
   void write_text(std::string value);
@@ -176,15 +199,23 @@ class TextBox : public Control {
   std::function<void()> on_double_click;
 
   // User actions, as a front-end or a test delivers them.
-  void double_click() { raise(on_double_click); }
+  void double_click() {
+    press();
+    raise(on_double_click);
+  }
   int key_down(int key_code, int shift);
   int key_press(int key_ascii);
   void lose_focus() { raise(on_lost_focus); }
   // The user moved the focus here.
   void get_focus();
+  // The user pressed a mouse button on the box, which may have had the focus already.
+  void press() { reached_ = count_user_reach(); }
+  // Whether the user's input has reached the box since `user_reaches()` gave `count`.
+  [[nodiscard]] bool reached_since(std::uint64_t count) const { return reached_ > count; }
 
  private:
   std::string text_;
+  std::uint64_t reached_ = 0;
   bool locked_ = false;
   bool multi_line_ = false;
 };

@@ -58,9 +58,15 @@ void EventLoop::remove_source(SourceId id) {
   sources_.erase(id);
 }
 
-void EventLoop::post_user_input(std::function<void()> action) {
-  user_input_.push_back({next_input_sequence_++, std::move(action)});
+void EventLoop::post_user_input(std::function<void()> action, InputEffect effect) {
+  user_input_.push_back({next_input_sequence_++, std::move(action), std::nullopt, effect});
   work_scheduled();
+}
+
+bool EventLoop::edit_input_waits() const {
+  return std::any_of(user_input_.begin(), user_input_.end(), [](const QueuedInput& queued) {
+    return queued.effect == InputEffect::may_edit;
+  });
 }
 
 void EventLoop::post_user_input_first(std::function<void()> action) {
@@ -94,13 +100,14 @@ bool EventLoop::awaiting_late_click() const {
   return late_click_deadline_ && clock().monotonic_seconds() < *late_click_deadline_;
 }
 
-void EventLoop::post_key_behind_late_click(std::function<void()> action, std::uint64_t time) {
-  user_input_.push_back({next_input_sequence_++, std::move(action), time});
+void EventLoop::post_key_behind_late_click(std::function<void()> action, std::uint64_t time,
+                                           InputEffect effect) {
+  user_input_.push_back({next_input_sequence_++, std::move(action), time, effect});
   work_scheduled();
 }
 
 void EventLoop::post_late_pointer_input(std::function<void()> action, std::uint64_t time,
-                                        bool press) {
+                                        bool press, InputEffect effect) {
   // Before the first waiting key made after it; the press the keys wait for goes before the
   // first of them even where the times disagree, as each such key says its button was down.
   auto waiting = [](const QueuedInput& queued) {
@@ -113,10 +120,10 @@ void EventLoop::post_late_pointer_input(std::function<void()> action, std::uint6
     before = std::find_if(user_input_.begin(), user_input_.end(), waiting);
   }
   if (before == user_input_.end()) {
-    post_user_input(std::move(action));
+    post_user_input(std::move(action), effect);
     return;
   }
-  user_input_.insert(before, {before->sequence, std::move(action), std::nullopt});
+  user_input_.insert(before, {before->sequence, std::move(action), std::nullopt, effect});
   work_scheduled();
 }
 

@@ -53,15 +53,22 @@ class EventLoop {
   SourceId add_source(Source source);
   void remove_source(SourceId id);
 
+  // What a queued input may do to the field or cell it reaches: a key press or a button
+  // press may type into it or move its cursor or selection; a move, a release or a wheel
+  // turn leaves them alone.
+  enum class InputEffect : std::uint8_t { may_edit, leaves_text };
   // Input from the user (scripted by tests, or queued by a front-end): runs only on a pass
   // that allows user input, one action a pass, in order of arrival; an exception it throws
   // is reported.
-  void post_user_input(std::function<void()> action);
+  void post_user_input(std::function<void()> action, InputEffect effect = InputEffect::may_edit);
   // Input that runs before any that waits, as the rest of the input being delivered (a
   // menu's command, once the menu has finished with the choice): a serve that runs that
   // input runs this too.
   void post_user_input_first(std::function<void()> action);
   [[nodiscard]] bool has_pending_user_input() const { return !user_input_.empty(); }
+  // Whether an input that may edit waits in the queue: where it goes is known only once it
+  // runs, so it may be for any field or cell.
+  [[nodiscard]] bool edit_input_waits() const;
 
   // A click the window system still holds back while the keys typed after it come on (a
   // window manager that raises a window on a click holds the pointer until it has done so,
@@ -74,8 +81,10 @@ class EventLoop {
   void await_late_click(double seconds, std::function<void()> check, double check_seconds);
   void end_late_click_wait();
   [[nodiscard]] bool awaiting_late_click() const;
-  void post_key_behind_late_click(std::function<void()> action, std::uint64_t time);
-  void post_late_pointer_input(std::function<void()> action, std::uint64_t time, bool press);
+  void post_key_behind_late_click(std::function<void()> action, std::uint64_t time,
+                                  InputEffect effect = InputEffect::may_edit);
+  void post_late_pointer_input(std::function<void()> action, std::uint64_t time, bool press,
+                               InputEffect effect = InputEffect::may_edit);
   // True while an input is handled (a queued action, or window-system input the front-end
   // hands on at once) and no pass has started inside it: what that input causes at once (a
   // widget's signal) belongs to it and runs in its turn, not behind the input queued after it.
@@ -195,6 +204,7 @@ class EventLoop {
     std::function<void()> action;
     // Set for a key queued while a late click was awaited: the window system's time of it.
     std::optional<std::uint64_t> key_time_behind_late_click = std::nullopt;
+    InputEffect effect = InputEffect::may_edit;
   };
   std::deque<QueuedInput> user_input_;
   std::uint64_t next_input_sequence_ = 0;

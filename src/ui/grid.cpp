@@ -59,7 +59,29 @@ const std::string& Grid::cell_text(int row, int col) const {
   return contains(row, col) ? cells_[slot(row, col)].text : none;
 }
 
+HeldWrites* Grid::held_writes(int row, int col) const {
+  return row == held_row_ && col == held_col_ ? held_ : nullptr;
+}
+
+void Grid::hold_cell_writes(int row, int col, HeldWrites* into) {
+  held_ = into;
+  held_row_ = into != nullptr ? row : -1;
+  held_col_ = into != nullptr ? col : -1;
+}
+
+void Grid::note_reach(int row, int col) {
+  if (contains(row, col)) cells_[slot(row, col)].reached = count_user_reach();
+}
+
+bool Grid::cell_reached_since(int row, int col, std::uint64_t count) const {
+  return contains(row, col) && cells_[slot(row, col)].reached > count;
+}
+
 void Grid::set_cell_text(int row, int col, std::string text) {
+  if (HeldWrites* held = held_writes(row, col)) {
+    held->text = std::move(text);
+    return;
+  }
   if (!contains(row, col)) return;
   auto& cell = cells_[slot(row, col)];
   if (cell.text == text) return;
@@ -69,6 +91,10 @@ void Grid::set_cell_text(int row, int col, std::string text) {
 }
 
 void Grid::write_cell_text(int row, int col, std::string text) {
+  if (HeldWrites* held = held_writes(row, col)) {
+    held->text = std::move(text);
+    return;
+  }
   if (!contains(row, col)) return;
   auto& cell = cells_[slot(row, col)];
   if (cell.text != text) {
@@ -83,6 +109,10 @@ Colour Grid::cell_back_colour(int row, int col) const {
 }
 
 void Grid::set_cell_back_colour(int row, int col, Colour colour) {
+  if (HeldWrites* held = held_writes(row, col)) {
+    held->back_colour = colour;
+    return;
+  }
   if (!contains(row, col)) return;
   auto& cell = cells_[slot(row, col)];
   if (cell.back == colour) return;
@@ -143,16 +173,19 @@ void Grid::set_read_only(bool value) {
 }
 
 int Grid::key_down(int key_code, int shift) {
+  note_reach(active_row_, active_col_);
   raise_event(on_key_down, key_code, shift);
   return key_code;
 }
 
 int Grid::key_press(int key_ascii) {
+  note_reach(active_row_, active_col_);
   raise_event(on_key_press, key_ascii);
   return key_ascii;
 }
 
 void Grid::mouse_down(int button, int shift, int row, int col, float x, float y) {
+  note_reach(row, col);
   set_mouse_cell(row, col);
   raise_event(on_mouse_down, button, shift, x, y);
 }
@@ -168,6 +201,7 @@ bool Grid::is_cell_key(int key_code, int shift) const {
 }
 
 void Grid::commit_edit(int row, int col, std::string text) {
+  note_reach(row, col);
   if (read_only_ || !enabled()) return;
   set_cell_text(row, col, std::move(text));
 }

@@ -2,6 +2,7 @@
 // A spreadsheet grid: row 0 and column 0 are the headers, data cells start at (1, 1).
 // Writing a cell's text from code runs the cell-change handler like an edit does.
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,12 @@ class Grid : public Control {
   void write_cell_text(int row, int col, std::string text);
   [[nodiscard]] Colour cell_back_colour(int row, int col) const;
   void set_cell_back_colour(int row, int col, Colour colour);
+  // While `into` is set, the text and back colour written to the cell go there instead of
+  // being shown; nullptr ends the hold. One cell at a time.
+  void hold_cell_writes(int row, int col, HeldWrites* into);
+  // Whether the user's input (a key while it was the active cell, a click on it, an edit
+  // committed to it) has reached the cell since `user_reaches()` gave `count`.
+  [[nodiscard]] bool cell_reached_since(int row, int col, std::uint64_t count) const;
   [[nodiscard]] Colour cell_fore_colour(int row, int col) const;
   void set_cell_fore_colour(int row, int col, Colour colour);
 
@@ -76,8 +83,12 @@ class Grid : public Control {
     std::string text;
     Colour back = colours::white;
     Colour fore = colours::black;
+    std::uint64_t reached = 0;
   };
   [[nodiscard]] std::size_t slot(int row, int col) const;
+  // The cell's held writes, when its writes are held.
+  [[nodiscard]] HeldWrites* held_writes(int row, int col) const;
+  void note_reach(int row, int col);
 
   int rows_, cols_;
   std::vector<Cell> cells_;
@@ -88,6 +99,8 @@ class Grid : public Control {
   bool read_only_ = false;
   std::vector<std::pair<int, int>> cell_keys_;
   Colour grid_colour_ = colours::dark_grey;
+  HeldWrites* held_ = nullptr;
+  int held_row_ = -1, held_col_ = -1;
 };
 
 }  // namespace ui

@@ -371,9 +371,11 @@ void FrmDashboardForm::write_settings() {
   const std::string* asked = lifecycle_.asked_text(base_offset_deg);
   if (asked == nullptr || !is_yellow(base_offset_deg)) return;
   std::string text = *asked;
-  // The field shows the limit, unless the user has typed into it since.
+  // The field shows the limit, unless the user has typed into it since or is at it.
   const auto limit_to = [this, &text](const char* limit) {
-    if (base_offset_deg.text() == text) base_offset_deg.set_text(limit);
+    if (base_offset_deg.text() == text && !lifecycle_.user_at(base_offset_deg)) {
+      base_offset_deg.set_text(limit);
+    }
     text = limit;
   };
   if (ui::leading_number_ignoring_blanks(text) > kLargestOffsetDeg) limit_to("47.75");

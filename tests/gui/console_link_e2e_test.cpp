@@ -35,6 +35,8 @@
 #include "gui_test.hpp"
 #include "link/comm_port.hpp"
 #include "link/receive_framer.hpp"
+#include "link/request.hpp"
+#include "maps/frm_2d.hpp"
 #include "model/shared_state.hpp"
 #include "shell/frm_dialog.hpp"
 #include "shell/frm_ecu.hpp"
@@ -528,6 +530,67 @@ TEST_F(ConsoleLinkEndToEndTest, TheTransfersProgressWindowStaysUntilTheTransferE
   std::ifstream saved("cal.set", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2126) << "the file ends whole";
+}
+
+// Additional Mapping's first CLT field (64 to the unit) typed three times, a click, Ctrl+A,
+// the value and Alt+U each: the second and the start of the third while the first write is
+// out, the third's digits while the second is. The second's echo comes in after Ctrl+A has
+// selected the text: it leaves the selection to the digits, and 1.25 goes out as typed (80),
+// not as 1.51 from "1.51.2500" (97).
+TEST_F(ConsoleLinkEndToEndTest, AValueTypedWhileTheFieldsWriteIsOutIsSentAsTyped) {
+  gui::FormWindow& main_window = start_console();
+  ASSERT_TRUE(wait_for([&] { return main_window.isActiveWindow(); }));
+  post_key(main_window.windowHandle(), Qt::Key_V, Qt::AltModifier, QStringLiteral("v"));
+  ASSERT_TRUE(wait_for([] { return QApplication::activePopupWidget() != nullptr; }));
+  post_key(QApplication::activePopupWidget()->windowHandle(), Qt::Key_A, {}, QStringLiteral("a"));
+  ASSERT_TRUE(wait_for([] {
+    return ecu::frm_2d.if_loaded() && ecu::frm_2d().visible() && ecu::poll_inhibit == ecu::kFalse;
+  }));
+  controller().set_reply_delay(0.05);
+  gui::FormWindow& window = window_of(ecu::frm_2d());
+  QWidget* field = window.widget_for(ecu::frm_2d().clt_map[0]);
+  const QPoint at = field->mapTo(&window, field->rect().center());
+  QWindow* handle = window.windowHandle();
+  // A click and Ctrl+A, the value and Alt+U, handed to the window system as a user's input is;
+  // each round once the writes before it are out.
+  const auto select = [&] {
+    for (const auto buttons : {Qt::LeftButton, Qt::NoButton}) {
+      QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+          handle, at, handle->mapToGlobal(at), buttons, Qt::LeftButton,
+          buttons == Qt::NoButton ? QEvent::MouseButtonRelease : QEvent::MouseButtonPress);
+    }
+    post_key(handle, Qt::Key_A, Qt::ControlModifier, {});
+  };
+  const auto type = [&](const char* typed) {
+    for (const char* key = typed; *key != '\0'; ++key) {
+      post_key(handle, static_cast<Qt::Key>(*key), {}, QString(QChar(*key)));
+    }
+    post_key(handle, Qt::Key_U, Qt::AltModifier, QStringLiteral("u"));
+  };
+  const std::size_t from = controller().request_count();
+  const auto writes = [&] {
+    Codes sent;
+    const std::vector<std::string> frames = controller().request_frames();
+    for (std::size_t i = from; i < frames.size(); ++i) {
+      if (frames[i].at(2) == 'e') sent.push_back(static_cast<unsigned char>(frames[i].at(5)));
+    }
+    return sent;
+  };
+  std::size_t round = 0;
+  QTimer user;
+  user.setInterval(1);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (round > 2 || (round > 0 && !ecu::link_busy()) || writes().size() != round) return;
+    if (round < 2) select();
+    type(round < 2 ? "1.5" : "1.25");
+    if (round == 1) select();
+    ++round;
+  });
+  user.start();
+  ASSERT_TRUE(wait_for([&] { return writes().size() >= 3 && ecu::poll_inhibit == ecu::kFalse; }));
+  EXPECT_EQ(writes(), (Codes{96, 96, 80}));
+  EXPECT_EQ(controller().memory(0x70), 80);
+  EXPECT_EQ(ecu::frm_2d().clt_map[0].text(), "1.250");
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "link/request.hpp"
 #include "maps/frm_2d.hpp"
 #include "maps/window_link_fixture.hpp"
 #include "model/shared_state.hpp"
+#include "support/tick_form.hpp"
 #include "ui/clock.hpp"
 
 namespace ecu {
@@ -153,12 +155,15 @@ TEST_F(AdditionalMappingTest, ASecondUpdateDuringOneSendsOnlyWhatIsStillMarkedAn
   // The user asks for an Update after every echo, and types into a fourth cell after the
   // first: that one goes in one more pass, and no cell twice.
   int echoes = 0;
+  // The Update button's clicks leave every text alone: no echo gives way to them.
   window.lambda_editing().after_change = [&](int row, int) {
     ++echoes;
-    ui::event_loop().post_user_input([&window, row] {
-      if (row == 1) window.lambda_sp_table.set_cell_text(4, 2, "1.5");
-      window.Command3d2_Click();
-    });
+    ui::event_loop().post_user_input(
+        [&window, row] {
+          if (row == 1) window.lambda_sp_table.set_cell_text(4, 2, "1.5");
+          window.Command3d2_Click();
+        },
+        ui::EventLoop::InputEffect::leaves_text);
   };
   window.Command3d2_Click();
   // Bytes 15 to 17, then byte 14: the fourth cell waited for the pass its ask brought.
@@ -252,6 +257,77 @@ TEST_F(AdditionalMappingTest, AWriteWhoseEchoCarriesAnotherValueGoesOnce) {
     EXPECT_EQ(new_commands(), Commands(c.frames, command({'e', 40, 0, 128}))) << c.reply_delay;
     EXPECT_EQ(window.lambda_sp_table.cell_text(5, 5), "0.773") << c.reply_delay;
     EXPECT_NE(window.lambda_sp_table.cell_back_colour(5, 5), ui::colours::yellow);
+    window.Command3d1_Click();
+    controller().set_reply_delay(0);
+  }
+}
+
+// The user types again into an item whose write is out. Ctrl+A selects a field's text, and
+// the digits typed then replace it while the field still shows that text, else they go in at
+// the selection's end; F2 opens a cell's editor on the cell's text. An echo coming in between
+// leaves the item as the user sees it, and the value typed is the one sent: digits waiting
+// behind the echo, digits after it with Ctrl+A before it, or all a cell's keys waiting.
+// clt_map(0) stores 64 to the unit: 1.5 is 96, 1.25 80 (1.51 would be 97); lambda cell
+// (5, 5), byte 40, 128: 1.5 is 192, 1.52 195 (1.502 would be 192).
+TEST_F(AdditionalMappingTest, AnEchoLeavesAnItemTheUserTypesIntoAsTheUserSeesIt) {
+  struct Case {
+    bool in_field;
+    bool digits_after_echo;
+    Commands writes;
+    const char* shown;
+  };
+  const Commands field_writes{command({'e', 0x70, 0, 96}), command({'e', 0x70, 0, 96}),
+                              command({'e', 0x70, 0, 80})};
+  const Case cases[] = {
+      {true, false, field_writes, "1.250"},
+      {true, true, field_writes, "1.250"},
+      {false, false, {command({'e', 40, 0, 192}), command({'e', 40, 0, 195})}, "1.52"}};
+  for (const Case& c : cases) {
+    Frm2dForm& window = open_fetched();
+    controller().set_reply_delay(0.05);
+    ui::TextBox& field = window.clt_map[0];
+    ui::Grid& grid = window.lambda_sp_table;
+    std::string selected;
+    const std::function<void()> select_all = [&] {
+      field.key_down('A', 2);
+      selected = field.text();
+    };
+    const auto type = [&](std::string typed) -> std::function<void()> {
+      return [&, typed] {
+        std::string text = field.text();
+        field.set_text(text == selected ? typed : text.insert(selected.size(), typed));
+      };
+    };
+    const std::function<void()> update = [&] { window.menuupdate_Click(); };
+    // The keys of each round, queued once the write before it is out: a second Update of 1.5
+    // with Ctrl+A after it, then 1.25.
+    std::vector<std::vector<std::function<void()>>> rounds{
+        {select_all, type("1.5"), update, select_all}, {type("1.25"), update}};
+    if (c.in_field) {
+      field.set_text("1.5");
+    } else {
+      grid.set_active_cell(5, 5);
+      grid.set_cell_text(5, 5, "1.5");
+      const std::function<void()> f2_and_2 = [&] {
+        grid.key_down(113, 0);
+        grid.commit_edit(5, 5, grid.cell_text(5, 5) + "2");
+      };
+      rounds = {{f2_and_2, update}};
+    }
+    const std::size_t from = controller().request_count();
+    std::size_t round = 0;
+    const test::TickForm user([&] {
+      const std::size_t writes = commands_since(from).size();
+      if (round < rounds.size() &&
+          (c.digits_after_echo && round == 1 ? writes == 2 && !link_busy()
+                                             : writes == round + 1 && link_busy())) {
+        for (const auto& key : rounds[round++]) ui::event_loop().post_user_input(key);
+      }
+    });
+    window.Command3d2_Click();
+    EXPECT_EQ(new_commands(), c.writes) << c.in_field << c.digits_after_echo;
+    EXPECT_EQ(c.in_field ? field.text() : grid.cell_text(5, 5), c.shown);
+    EXPECT_NE(c.in_field ? field.back_colour() : grid.cell_back_colour(5, 5), ui::colours::yellow);
     window.Command3d1_Click();
     controller().set_reply_delay(0);
   }
