@@ -23,13 +23,12 @@ bool is_write(const std::string& frame) {
   return row != nullptr && row->kind == CommandKind::write;
 }
 
-// A frame of another length than its code's answers is refused by every decoder: no answer.
+}  // namespace
+
 bool has_answer_length(const std::string& frame) {
   const CommandInfo* row = row_of(frame);
   return row == nullptr || frame.size() == static_cast<std::size_t>(row->reply_length) + 2;
 }
-
-}  // namespace
 
 void AnswersOut::attempt_written(const std::string& frame, double at) {
   attempts_.push_back({frame, at});

@@ -21,6 +21,9 @@
 
 namespace ecu {
 
+// A frame of another length than its code's answers is refused by every decoder: no answer.
+bool has_answer_length(const std::string& frame);
+
 class AnswersOut {
  public:
   // An attempt of the request `frame` went out at `at`.

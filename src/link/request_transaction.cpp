@@ -190,10 +190,8 @@ double latest_answer_seconds() {
 
 // The whole frames among `frames` that answer `frame` with its code's length.
 int answers_to(const std::vector<std::string>& frames, const std::string& frame) {
-  const CommandInfo* row = find_command(static_cast<std::uint8_t>(frame[2]));
-  const auto length = static_cast<std::size_t>(row != nullptr ? row->reply_length + 2 : 0);
   return static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](const std::string& f) {
-    return (row == nullptr || f.size() == length) && reply_answers_request(frame, f);
+    return has_answer_length(f) && reply_answers_request(frame, f);
   }));
 }
 
