@@ -491,9 +491,9 @@ class UpdatePass {
     if (!due(box.back_colour() == ui::colours::yellow && asked != nullptr, box)) return;
     std::string text = *asked;
     const auto read = [&text] { return ui::leading_number_ignoring_blanks(text); };
-    // The box shows its limit, unless the user has typed into it since or is at it.
+    // The box shows its limit, unless the user has edited it since the ask or may be about to.
     const auto limit_to = [this, &box, &text](const char* limit) {
-      if (box.text() == text && !runs_.user_at(box)) box.set_text(limit);
+      runs_.put_back(box, limit);
       text = limit;
     };
     double x = read();
@@ -550,7 +550,7 @@ class UpdatePass {
       ui::msg_box(message);
       return;
     }
-    runs_.send_write(box, payload_command(row, item, value), text);
+    runs_.send_write(box, payload_command(row, item, value));
     if (row.code == kWriteFullScale) full_scale_written_ = true;
   }
 

@@ -4,7 +4,6 @@
 #include "link/request.hpp"
 #include "model/shared_state.hpp"
 #include "ui/event_loop.hpp"
-#include "ui/write_hold.hpp"
 
 namespace ecu {
 
@@ -33,16 +32,14 @@ class UpdatingScope {
 // carry only the echoes owed to earlier writes, one more may be needed.
 constexpr int kMostResends = 2;
 
-// Sends the write with what its echo writes to the item held (`hold`), and shows that once the
-// echo is in, before the user is served again, unless the user is at the item (`user_at`):
-// whatever the user does next lands on the text the user saw, and the item keeps its mark and
-// the user's text for the next pass. An item is written once, and its echo shows what the
-// controller holds, whatever value it carries: a controller that keeps another value holds
-// that value. Only an echo that may be a late one to an earlier write of the item with other
-// bytes (a controller slower than the link's wait, the same item written again at once by the
-// next pass) is not shown: the write goes again until its echo is surely its own.
+// Sends the write and tells whether its reply came. An item is written once, and its echo
+// shows what the controller holds, whatever value it carries: a controller that keeps
+// another value holds that value. Only an echo that may be a late one to an earlier write of
+// the item with other bytes (a controller slower than the link's wait, the same item written
+// again at once by the next pass) is not shown: the write goes again, at most twice more.
+// `echoed` runs once the echo is in, before the user is served again.
 bool send_until_echoed(const std::string& command, ui::WriteHold* hold,
-                       const std::function<bool()>& user_at) {
+                       const std::function<void()>& echoed) {
   bool answered = false;
   int resends = 0;
   std::function<void()> echo_in = [&] {
@@ -54,7 +51,7 @@ bool send_until_echoed(const std::string& command, ui::WriteHold* hold,
       return;
     }
     answered = reply_received != 0;
-    if (hold != nullptr) hold->end(!user_at());
+    if (echoed) echoed();
   };
   reply_received = 0;
   send_command(command, echo_in);
@@ -63,8 +60,14 @@ bool send_until_echoed(const std::string& command, ui::WriteHold* hold,
 
 }  // namespace
 
-EditorLifecycle::Reading::Reading(EditorLifecycle& lifecycle) : lifecycle_(lifecycle) {
+EditorLifecycle::Reading::Reading(EditorLifecycle& lifecycle)
+    : lifecycle_(lifecycle), own_work_(ui::event_loop()) {
   lifecycle_.reading_ = true;
+  // The read fills every item afresh: what the user typed and never sent is replaced.
+  for (ui::Control* control : lifecycle_.window_.controls()) {
+    if (auto* field = dynamic_cast<ui::TextBox*>(control)) field->user_edits().forget();
+    if (auto* grid = dynamic_cast<ui::Grid*>(control)) grid->forget_user_edits();
+  }
 }
 
 EditorLifecycle::Reading::~Reading() {
@@ -75,10 +78,11 @@ EditorLifecycle::Reading::~Reading() {
 void EditorLifecycle::request(const Steps& steps, Single settle_seconds) {
   // The read fills every item afresh; what shows meanwhile was neither read nor typed.
   if (reading_) return;
+  const ui::EventLoop::OwnWork own_work(ui::event_loop());
   // The latest ask holds every item still marked, those of an earlier ask not yet written
   // included.
   noted_.clear();
-  noted_reaches_ = ui::user_reaches();
+  noted_edits_ = ui::user_edits();
   steps.snapshot();
   if (updating_) {
     again_ = true;
@@ -93,7 +97,7 @@ void EditorLifecycle::request(const Steps& steps, Single settle_seconds) {
       do {
         again_ = false;
         asked_ = std::move(noted_);
-        asked_reaches_ = noted_reaches_;
+        asked_edits_ = noted_edits_;
         noted_.clear();
         steps.pass();
       } while (again_);
@@ -122,27 +126,36 @@ const std::string* EditorLifecycle::asked_text(const ui::TextBox& field) const {
   return asked(key(field));
 }
 
-bool EditorLifecycle::send_write(GridEditing& cells, int i, const std::string& command,
-                                 const std::string& sent_text) {
+bool EditorLifecycle::at_since_ask(const ui::UserEdits& edits) const {
+  return edits.at_since(asked_edits_) || ui::event_loop().edit_input_waits();
+}
+
+bool EditorLifecycle::send_write(const std::string& command, ui::WriteHold& hold,
+                                 ui::UserEdits& edits) {
+  // The pass writes what the user had typed at the ask; a later edit stays the user's.
+  edits.take(asked_edits_);
+  return send_until_echoed(command, &hold, [&] { hold.end(!at_since_ask(edits)); });
+}
+
+bool EditorLifecycle::send_write(GridEditing& cells, int i, const std::string& command) {
   ui::Grid& grid = cells.grid();
   const int row = cells.row_of(i);
   const int col = cells.col_of(i);
+  ui::UserEdits* edits = grid.cell_user_edits(row, col);
+  if (edits == nullptr) return send_write(command);
   ui::WriteHold hold(grid, row, col);
-  return send_until_echoed(command, &hold, [&] {
-    return cells.text(i) != sent_text || grid.cell_reached_since(row, col, asked_reaches_) ||
-           ui::event_loop().edit_input_waits();
-  });
+  return send_write(command, hold, *edits);
 }
 
-bool EditorLifecycle::send_write(ui::TextBox& field, const std::string& command,
-                                 const std::string& sent_text) {
+bool EditorLifecycle::send_write(ui::TextBox& field, const std::string& command) {
   ui::WriteHold hold(field);
-  return send_until_echoed(command, &hold,
-                           [&] { return field.text() != sent_text || user_at(field); });
+  return send_write(command, hold, field.user_edits());
 }
 
-bool EditorLifecycle::user_at(const ui::TextBox& field) const {
-  return field.reached_since(asked_reaches_) || ui::event_loop().edit_input_waits();
+void EditorLifecycle::put_back(ui::TextBox& field, const std::string& text) {
+  if (at_since_ask(field.user_edits())) return;
+  field.user_edits().take(asked_edits_);
+  field.set_text(text);
 }
 
 bool EditorLifecycle::send_write(const std::string& command) {

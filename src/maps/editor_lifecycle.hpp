@@ -8,8 +8,10 @@
 //   is remembered, and one more pass runs when the running one ends (never two at once). A
 //   pass writes each field and cell as it read when its Update was asked for: one typed into
 //   after that, or half typed then, is left marked for the next pass. The echo of a write
-//   changes nothing of an item the user has been at since the ask or may be at next (a key
-//   or click waits): what the user types always lands on the text the user sees.
+//   changes nothing of an item the user has edited since the ask or may edit next (input
+//   that may edit waits): what the user types always lands on the text the user sees. What
+//   the editor changes itself (a limit, a value confirmed in a question, a cell emptied and
+//   written as 0) and a focus change are no edits: the echo shows there.
 // - A close through the frame during the read or an Update takes the window off the screen
 //   at once (its close command); the window is unloaded once the read or the last pass has
 //   ended. Shown again before that, it stays loaded and what runs carries on.
@@ -23,7 +25,9 @@
 #include "maps/grid_editing.hpp"
 #include "model/basic_types.hpp"
 #include "shell/view_commands.hpp"
+#include "ui/event_loop.hpp"
 #include "ui/ui.hpp"
+#include "ui/write_hold.hpp"
 
 namespace ecu {
 
@@ -45,6 +49,7 @@ class EditorLifecycle {
 
    private:
     EditorLifecycle& lifecycle_;
+    ui::EventLoop::OwnWork own_work_;
   };
   [[nodiscard]] bool reading() const { return reading_; }
 
@@ -72,19 +77,18 @@ class EditorLifecycle {
   [[nodiscard]] const std::string* asked_text(const GridEditing& cells, int i) const;
   [[nodiscard]] const std::string* asked_text(const ui::TextBox& field) const;
 
-  // Sends the write of an item whose value was taken from `sent_text`, and tells whether
-  // the reply came. One write per item; its echo shows what the controller holds. Only an
-  // echo that may be a late one to an earlier write of the item with other bytes has the
-  // write go once more, once the earlier writes' echoes have come or are lost.
-  // What the echo writes to the item is held until it is in, and dropped when the item
-  // shows another text than `sent_text` or the user is at it (`user_at`): the item keeps
-  // the user's text and stays marked for the next pass.
-  bool send_write(GridEditing& cells, int i, const std::string& command,
-                  const std::string& sent_text);
-  bool send_write(ui::TextBox& field, const std::string& command, const std::string& sent_text);
-  // While a pass runs: the user's input has reached the field since the Update was asked
-  // for, or an input that may reach it waits; the pass then changes nothing of its text.
-  [[nodiscard]] bool user_at(const ui::TextBox& field) const;
+  // Sends the write of an item the pass took from its asked text, and tells whether the
+  // reply came. One write per item; its echo shows what the controller holds. Only an echo
+  // that may be a late one to an earlier write of the item with other bytes has the write go
+  // once more, once the earlier writes' echoes have come or are lost. What the echo writes to
+  // the item is held until it is in, and dropped when the user has edited the item since the
+  // ask or input that may edit it waits: the item keeps the user's text and stays marked for
+  // the next pass.
+  bool send_write(GridEditing& cells, int i, const std::string& command);
+  bool send_write(ui::TextBox& field, const std::string& command);
+  // While a pass runs: shows `text` (a limit) in place of the asked text, unless the user has
+  // edited the field since the ask or input that may edit it waits.
+  void put_back(ui::TextBox& field, const std::string& text);
   // The write of a group (check boxes, option buttons) as it stands.
   bool send_write(const std::string& command);
 
@@ -104,6 +108,10 @@ class EditorLifecycle {
   static Item key(const GridEditing& cells, int i) { return {&cells, i}; }
   static Item key(const ui::TextBox& field) { return {&field, 0}; }
   [[nodiscard]] const std::string* asked(Item item) const;
+  // The user has edited the item since the running pass was asked for, or keyed or clicked
+  // into it, or may be about to.
+  [[nodiscard]] bool at_since_ask(const ui::UserEdits& edits) const;
+  bool send_write(const std::string& command, ui::WriteHold& hold, ui::UserEdits& edits);
   void unload_if_closed();
 
   ViewForm& window_;
@@ -115,9 +123,9 @@ class EditorLifecycle {
   Closing closing_ = Closing::none;
   std::map<Item, std::string> noted_;  // the latest ask's
   std::map<Item, std::string> asked_;  // the running pass's
-  // `ui::user_reaches()` at the latest ask and at the running pass's.
-  std::uint64_t noted_reaches_ = 0;
-  std::uint64_t asked_reaches_ = 0;
+  // `ui::user_edits()` at the latest ask and at the running pass's.
+  std::uint64_t noted_edits_ = 0;
+  std::uint64_t asked_edits_ = 0;
 };
 
 // A view that reads its items from the controller and writes them back: a close through its

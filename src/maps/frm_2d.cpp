@@ -443,8 +443,7 @@ void Frm2dForm::write_changed_items() {
       const CalibrationTable& table = table_of(*this, *curve);
       const StoredByte stored = calibration_byte_from_shown(table, ui::leading_number(*text));
       if (stored.refused()) continue;
-      lifecycle_.send_write(field, calibration_write_command(table.first_address + k, stored.byte),
-                            *text);
+      lifecycle_.send_write(field, calibration_write_command(table.first_address + k, stored.byte));
     }
   }
   const CalibrationTable& lambda = calibration_table_of(lambda_sp_table);
@@ -455,7 +454,7 @@ void Frm2dForm::write_changed_items() {
     const StoredByte stored = calibration_byte_from_shown(lambda, ui::leading_number(*text));
     if (stored.refused()) continue;
     lifecycle_.send_write(lambda_editing_, i,
-                          calibration_write_command(lambda.first_address + i, stored.byte), *text);
+                          calibration_write_command(lambda.first_address + i, stored.byte));
   }
 }
 

@@ -438,8 +438,8 @@ void Frm3dForm::write_scalars() {
       ui::msg_box(write.too_high);
     } else {
       const auto value = static_cast<Long>(wire);
-      lifecycle_.send_write(
-          field, command_with_payload(write.code, low_byte(value), high_byte(value), 0), *text);
+      lifecycle_.send_write(field,
+                            command_with_payload(write.code, low_byte(value), high_byte(value), 0));
     }
   }
 }
@@ -462,7 +462,7 @@ void Frm3dForm::write_maps() {
       }
       if (stored.refused()) continue;
       lifecycle_.send_write(editing, i,
-                            calibration_write_command(table.first_address + i, stored.byte), *text);
+                            calibration_write_command(table.first_address + i, stored.byte));
     }
   }
 }

@@ -614,7 +614,7 @@ void FrmSupForm::write_field(
   const std::string* text = lifecycle_.asked_text(field);
   if (text == nullptr || !pending(field)) return;
   if (const std::optional<std::string> request = command(ui::leading_number(*text))) {
-    lifecycle_.send_write(field, *request, *text);
+    lifecycle_.send_write(field, *request);
   }
 }
 
@@ -675,7 +675,7 @@ void FrmSupForm::write_table_cells() {
       if (stored.refused()) continue;
       // An unanswered write leaves the cell marked for the next Update.
       lifecycle_.send_write(cells, i,
-                            calibration_write_command(table.first_address + i, stored.byte), *text);
+                            calibration_write_command(table.first_address + i, stored.byte));
     }
   }
 }

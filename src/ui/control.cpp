@@ -3,20 +3,33 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ui/event_loop.hpp"
 #include "ui/form.hpp"
 
 namespace ui {
 
 namespace {
-std::uint64_t reaches = 0;
+std::uint64_t edits = 0;
 }  // namespace
 
-std::uint64_t user_reaches() {
-  return reaches;
+std::uint64_t user_edits() {
+  return edits;
 }
 
-std::uint64_t count_user_reach() {
-  return ++reaches;
+void UserEdits::text_changed() {
+  if (event_loop().delivering_user_edit()) last_ = ++edits;
+}
+
+void UserEdits::reached(int key_code) {
+  // Shift, Ctrl and Alt alone change nothing in a field.
+  constexpr int kShift = 16;
+  constexpr int kAlt = 18;
+  if (key_code >= kShift && key_code <= kAlt) return;
+  reached_ = ++edits;
+}
+
+bool UserEdits::takes_code_writes(Colour back) const {
+  return last_ <= taken_ || back != colours::yellow || event_loop().delivering_user_edit();
 }
 
 Control::Control(Form& form, ControlKind kind, std::string name, int index)
@@ -105,7 +118,7 @@ void Control::set_back_colour(Colour value) {
     held_writes_->back_colour = value;
     return;
   }
-  if (value == back_colour_) return;
+  if (value == back_colour_ || !takes_colour_writes()) return;
   back_colour_ = value;
   changed(Property::colours);
 }
@@ -141,8 +154,9 @@ void TextBox::set_text(std::string value) {
     held->text = std::move(value);
     return;
   }
-  if (value == text_) return;
+  if (value == text_ || !user_edits_.takes_code_writes(back_colour())) return;
   text_ = std::move(value);
+  user_edits_.text_changed();
   changed(Property::text);
   raise(on_change);
 }
@@ -152,9 +166,11 @@ void TextBox::write_text(std::string value) {
     held->text = std::move(value);
     return;
   }
+  if (!user_edits_.takes_code_writes(back_colour())) return;
   // Not through set_text: GCC 12 at -O3 sees an uninitialised read in the moved argument.
   if (value != text_) {
     text_ = std::move(value);
+    user_edits_.text_changed();
     changed(Property::text);
   }
   raise(on_change);
@@ -173,19 +189,18 @@ void TextBox::set_multi_line(bool value) {
 }
 
 void TextBox::get_focus() {
-  reached_ = count_user_reach();
   form().set_focused_control(this);
   raise(on_got_focus);
 }
 
 int TextBox::key_down(int key_code, int shift) {
-  reached_ = count_user_reach();
+  user_edits_.reached(key_code);
   raise_event(on_key_down, key_code, shift);
   return key_code;
 }
 
 int TextBox::key_press(int key_ascii) {
-  reached_ = count_user_reach();
+  user_edits_.reached();
   raise_event(on_key_press, key_ascii);
   return key_ascii;
 }

@@ -66,11 +66,43 @@ struct HeldWrites {
   std::optional<Colour> back_colour;
 };
 
-// The user's inputs that reach a field or a grid cell (a key, a click into it) are numbered:
-// the item keeps the number of the last, so an editor can tell whether the user has been at
-// it since it took `user_reaches()`. `count_user_reach` numbers one more.
-[[nodiscard]] std::uint64_t user_reaches();
-std::uint64_t count_user_reach();
+// The user's edits of a field's or grid cell's text are numbered: a text that changes while
+// the user's input is handled (typed, pasted, cut, cleared, stepped by a key, set with a block
+// of cells), not one the program writes of its own accord (a read, an echo, an editor's limit
+// or the value confirmed in a question; `EventLoop::OwnWork`). So are the keys and clicks
+// that reach the item and change no text (a selection, a cursor placed): the user is at it,
+// and a text changed under them would take the selection away. A focus change, a lone
+// modifier key or a box answered is neither. An item keeps the number of its last edit, of
+// the last key or click, and of the last edit an Update took (`take`): while it is marked
+// (yellow) with an edit no Update has taken, what code writes to its text and back colour is
+// dropped, so the user's text and mark stay until an Update writes them, whatever reply
+// lands on the item meanwhile.
+[[nodiscard]] std::uint64_t user_edits();
+
+class UserEdits {
+ public:
+  // Called as the item's text changes: numbers it when the user's input is handled.
+  void text_changed();
+  // A key (`key_code`, 0 for a click) reached the item.
+  void reached(int key_code = 0);
+  // An Update took the edits made up to `count` (`user_edits()` when it was asked for).
+  void take(std::uint64_t count) { taken_ = std::max(taken_, count); }
+  // A fresh read of the whole window replaces whatever the user typed.
+  void forget() { taken_ = last_; }
+  [[nodiscard]] bool edited_since(std::uint64_t count) const { return last_ > count; }
+  // Edited, or reached by a key or click, since `user_edits()` gave `count`.
+  [[nodiscard]] bool at_since(std::uint64_t count) const {
+    return last_ > count || reached_ > count;
+  }
+  // Code may write the item's text and back colour: the user is editing it now, or it keeps
+  // no edit of the user's that an Update has still to write.
+  [[nodiscard]] bool takes_code_writes(Colour back) const;
+
+ private:
+  std::uint64_t last_ = 0;
+  std::uint64_t reached_ = 0;
+  std::uint64_t taken_ = 0;
+};
 
 class Control {
  public:
@@ -138,6 +170,8 @@ class Control {
   // Where the back colour written meanwhile goes instead of being shown, while set.
   void hold_back_colour_writes(HeldWrites* into) { held_writes_ = into; }
   [[nodiscard]] HeldWrites* held_writes() const { return held_writes_; }
+  // Whether code may change the back colour now (a field keeps the user's mark).
+  [[nodiscard]] virtual bool takes_colour_writes() const { return true; }
 
  private:
   Form& form_;
@@ -184,6 +218,9 @@ class TextBox : public Control {
   // Writes the text and runs the change handler even when the box already shows it: a reset
   // marks every field it writes, whatever it showed.
   void write_text(std::string value);
+  // The user's edits of the text (see `UserEdits`).
+  [[nodiscard]] UserEdits& user_edits() { return user_edits_; }
+  [[nodiscard]] const UserEdits& user_edits() const { return user_edits_; }
   [[nodiscard]] bool locked() const { return locked_; }
   void set_locked(bool value);
   [[nodiscard]] bool multi_line() const { return multi_line_; }
@@ -209,13 +246,16 @@ class TextBox : public Control {
   // The user moved the focus here.
   void get_focus();
   // The user pressed a mouse button on the box, which may have had the focus already.
-  void press() { reached_ = count_user_reach(); }
-  // Whether the user's input has reached the box since `user_reaches()` gave `count`.
-  [[nodiscard]] bool reached_since(std::uint64_t count) const { return reached_ > count; }
+  void press() { user_edits_.reached(); }
+
+ protected:
+  [[nodiscard]] bool takes_colour_writes() const override {
+    return user_edits_.takes_code_writes(back_colour());
+  }
 
  private:
   std::string text_;
-  std::uint64_t reached_ = 0;
+  UserEdits user_edits_;
   bool locked_ = false;
   bool multi_line_ = false;
 };

@@ -91,6 +91,25 @@ class EventLoop {
   [[nodiscard]] bool delivering_user_input() const {
     return delivery_depth_ >= 0 && delivery_depth_ == pass_depth_;
   }
+  // Work the program does of its own accord inside an input's handling (an editor's Update
+  // asked for by a key or a click): what it writes into a field or cell is not the user's
+  // edit. Input handled inside it, in a pass it makes, is the user's again.
+  class OwnWork {
+   public:
+    explicit OwnWork(EventLoop& loop)
+        : loop_(loop), outer_(std::exchange(loop.own_work_depth_, loop.pass_depth_)) {}
+    ~OwnWork() { loop_.own_work_depth_ = outer_; }
+    OwnWork(const OwnWork&) = delete;
+    OwnWork& operator=(const OwnWork&) = delete;
+
+   private:
+    EventLoop& loop_;
+    int outer_;
+  };
+  // An input is handled and what changes now is the user's doing, not the program's own work.
+  [[nodiscard]] bool delivering_user_edit() const {
+    return delivering_user_input() && own_work_depth_ != pass_depth_;
+  }
   // Passes that allow input until every input action queued before the call has run.
   // Input queued meanwhile waits for a later pass. One of the points that take input inside
   // the handling of earlier input.
@@ -212,6 +231,7 @@ class EventLoop {
   std::optional<std::uint64_t> delivered_sequence_;
   int pass_depth_ = 0;
   int delivery_depth_ = -1;
+  int own_work_depth_ = -1;
   // How many inputs are being handled, one inside another; the depth at which the innermost
   // `AllowingInput` lets passes take input again; and how many `HoldingInput`s hold it.
   int input_depth_ = 0;

@@ -69,37 +69,36 @@ void Grid::hold_cell_writes(int row, int col, HeldWrites* into) {
   held_col_ = into != nullptr ? col : -1;
 }
 
-void Grid::note_reach(int row, int col) {
-  if (contains(row, col)) cells_[slot(row, col)].reached = count_user_reach();
+UserEdits* Grid::cell_user_edits(int row, int col) {
+  return contains(row, col) ? &cells_[slot(row, col)].edits : nullptr;
 }
 
-bool Grid::cell_reached_since(int row, int col, std::uint64_t count) const {
-  return contains(row, col) && cells_[slot(row, col)].reached > count;
+void Grid::forget_user_edits() {
+  for (Cell& cell : cells_) cell.edits.forget();
 }
 
 void Grid::set_cell_text(int row, int col, std::string text) {
-  if (HeldWrites* held = held_writes(row, col)) {
-    held->text = std::move(text);
-    return;
-  }
-  if (!contains(row, col)) return;
-  auto& cell = cells_[slot(row, col)];
-  if (cell.text == text) return;
-  cell.text = std::move(text);
-  changed(Property::cells);
-  raise_event(on_cell_change, row, col);
+  write_cell(row, col, std::move(text), false);
 }
 
 void Grid::write_cell_text(int row, int col, std::string text) {
+  write_cell(row, col, std::move(text), true);
+}
+
+void Grid::write_cell(int row, int col, std::string text, bool always) {
   if (HeldWrites* held = held_writes(row, col)) {
     held->text = std::move(text);
     return;
   }
   if (!contains(row, col)) return;
   auto& cell = cells_[slot(row, col)];
+  if (!cell.edits.takes_code_writes(cell.back)) return;
   if (cell.text != text) {
     cell.text = std::move(text);
+    cell.edits.text_changed();
     changed(Property::cells);
+  } else if (!always) {
+    return;
   }
   raise_event(on_cell_change, row, col);
 }
@@ -115,7 +114,7 @@ void Grid::set_cell_back_colour(int row, int col, Colour colour) {
   }
   if (!contains(row, col)) return;
   auto& cell = cells_[slot(row, col)];
-  if (cell.back == colour) return;
+  if (cell.back == colour || !cell.edits.takes_code_writes(cell.back)) return;
   cell.back = colour;
   changed(Property::cells);
 }
@@ -173,19 +172,19 @@ void Grid::set_read_only(bool value) {
 }
 
 int Grid::key_down(int key_code, int shift) {
-  note_reach(active_row_, active_col_);
+  if (UserEdits* edits = cell_user_edits(active_row_, active_col_)) edits->reached(key_code);
   raise_event(on_key_down, key_code, shift);
   return key_code;
 }
 
 int Grid::key_press(int key_ascii) {
-  note_reach(active_row_, active_col_);
+  if (UserEdits* edits = cell_user_edits(active_row_, active_col_)) edits->reached();
   raise_event(on_key_press, key_ascii);
   return key_ascii;
 }
 
 void Grid::mouse_down(int button, int shift, int row, int col, float x, float y) {
-  note_reach(row, col);
+  if (UserEdits* edits = cell_user_edits(row, col)) edits->reached();
   set_mouse_cell(row, col);
   raise_event(on_mouse_down, button, shift, x, y);
 }
@@ -201,7 +200,7 @@ bool Grid::is_cell_key(int key_code, int shift) const {
 }
 
 void Grid::commit_edit(int row, int col, std::string text) {
-  note_reach(row, col);
+  if (UserEdits* edits = cell_user_edits(row, col)) edits->reached();
   if (read_only_ || !enabled()) return;
   set_cell_text(row, col, std::move(text));
 }

@@ -31,9 +31,10 @@ class Grid : public Control {
   // While `into` is set, the text and back colour written to the cell go there instead of
   // being shown; nullptr ends the hold. One cell at a time.
   void hold_cell_writes(int row, int col, HeldWrites* into);
-  // Whether the user's input (a key while it was the active cell, a click on it, an edit
-  // committed to it) has reached the cell since `user_reaches()` gave `count`.
-  [[nodiscard]] bool cell_reached_since(int row, int col, std::uint64_t count) const;
+  // The user's edits of the cell's text (see `UserEdits`); nullptr outside the grid.
+  [[nodiscard]] UserEdits* cell_user_edits(int row, int col);
+  // A fresh read of the whole grid replaces whatever the user typed.
+  void forget_user_edits();
   [[nodiscard]] Colour cell_fore_colour(int row, int col) const;
   void set_cell_fore_colour(int row, int col, Colour colour);
 
@@ -83,12 +84,13 @@ class Grid : public Control {
     std::string text;
     Colour back = colours::white;
     Colour fore = colours::black;
-    std::uint64_t reached = 0;
+    UserEdits edits;
   };
   [[nodiscard]] std::size_t slot(int row, int col) const;
   // The cell's held writes, when its writes are held.
   [[nodiscard]] HeldWrites* held_writes(int row, int col) const;
-  void note_reach(int row, int col);
+  // Writes a cell's text; `always` runs the change handler when the text is the same.
+  void write_cell(int row, int col, std::string text, bool always);
 
   int rows_, cols_;
   std::vector<Cell> cells_;

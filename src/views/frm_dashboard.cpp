@@ -362,20 +362,16 @@ void FrmDashboardForm::write_settings() {
       ui::msg_box(setting.negative_message);
     } else {
       const auto word = static_cast<long>(ticks);
-      lifecycle_.send_write(field,
-                            std::string{setting.code, static_cast<char>(word & 0xFF),
-                                        static_cast<char>(word >> 8), '\0'},
-                            *text);
+      lifecycle_.send_write(field, std::string{setting.code, static_cast<char>(word & 0xFF),
+                                               static_cast<char>(word >> 8), '\0'});
     }
   }
   const std::string* asked = lifecycle_.asked_text(base_offset_deg);
   if (asked == nullptr || !is_yellow(base_offset_deg)) return;
   std::string text = *asked;
-  // The field shows the limit, unless the user has typed into it since or is at it.
+  // The field shows the limit, unless the user has edited it since the ask or may be about to.
   const auto limit_to = [this, &text](const char* limit) {
-    if (base_offset_deg.text() == text && !lifecycle_.user_at(base_offset_deg)) {
-      base_offset_deg.set_text(limit);
-    }
+    lifecycle_.put_back(base_offset_deg, limit);
     text = limit;
   };
   if (ui::leading_number_ignoring_blanks(text) > kLargestOffsetDeg) limit_to("47.75");
@@ -384,7 +380,7 @@ void FrmDashboardForm::write_settings() {
       ui::round_half_even((ui::leading_number_ignoring_blanks(text) - kSmallestOffsetDeg) * 4);
   lifecycle_.send_write(
       base_offset_deg,
-      std::string{kWriteBaseDeg, static_cast<char>(static_cast<int>(wire)), '\0', '\0'}, text);
+      std::string{kWriteBaseDeg, static_cast<char>(static_cast<int>(wire)), '\0', '\0'});
 }
 
 void FrmDashboardForm::ecu_pgm_KeyDown(int index, int& key_code, int shift) {
