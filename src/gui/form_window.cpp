@@ -27,6 +27,9 @@ namespace gui {
 
 namespace {
 
+// A focus change or a click on a button, a label or a picture changes no field's text.
+constexpr auto kLeavesText = ui::EventLoop::InputEffect::leaves_text;
+
 // Room left between a button's icon and its border, on both sides together.
 constexpr int kIconMarginPixels = 10;
 
@@ -232,7 +235,7 @@ void FormWindow::connect_user_input(ui::Control& control, QWidget* widget) {
     case ui::ControlKind::label: {
       auto& label = static_cast<ui::Label&>(control);
       static_cast<ClickLabel*>(widget)->on_click = [this, &label] {
-        user_action([&label] { label.click(); });
+        user_action([&label] { label.click(); }, kLeavesText);
       };
       break;
     }
@@ -240,8 +243,8 @@ void FormWindow::connect_user_input(ui::Control& control, QWidget* widget) {
       auto& box = static_cast<ui::TextBox&>(control);
       TextBoxHooks hooks;
       hooks.key = [this, &box](const QKeyEvent& event) { return deliver_key(box, event); };
-      hooks.got_focus = [this, &box] { user_action([&box] { box.get_focus(); }); };
-      hooks.lost_focus = [this, &box] { user_action([&box] { box.lose_focus(); }); };
+      hooks.got_focus = [this, &box] { user_action([&box] { box.get_focus(); }, kLeavesText); };
+      hooks.lost_focus = [this, &box] { user_action([&box] { box.lose_focus(); }, kLeavesText); };
       hooks.double_click = [this, &box] { user_action([&box] { box.double_click(); }); };
       hooks.press = [this, &box] { user_action([&box] { box.press(); }); };
       if (auto* line = dynamic_cast<LineTextBox*>(widget)) {
@@ -269,43 +272,49 @@ void FormWindow::connect_user_input(ui::Control& control, QWidget* widget) {
       // Any change of the box's state, whoever made it (a click, the keyboard, an assistive
       // tool's toggle, which emits no click), is one click for the model.
       connect(static_cast<QCheckBox*>(widget), &QCheckBox::stateChanged, this, [this, &box] {
-        user_action([this, &box] {
-          box.click();
-          // Qt toggled the box on its own; the model's value is the one shown.
-          if (Binding* binding = form_ ? binding_for(box) : nullptr) {
-            refresh(*binding, ui::Property::value);
-          }
-        });
+        user_action(
+            [this, &box] {
+              box.click();
+              // Qt toggled the box on its own; the model's value is the one shown.
+              if (Binding* binding = form_ ? binding_for(box) : nullptr) {
+                refresh(*binding, ui::Property::value);
+              }
+            },
+            kLeavesText);
       });
       break;
     }
     case ui::ControlKind::option_button: {
       auto& option = static_cast<ui::OptionButton&>(control);
       connect(static_cast<QRadioButton*>(widget), &QRadioButton::toggled, this, [this, &option] {
-        user_action([this, &option] {
-          option.click();
-          if (Binding* binding = form_ ? binding_for(option) : nullptr) {
-            refresh(*binding, ui::Property::value);
-          }
-        });
+        user_action(
+            [this, &option] {
+              option.click();
+              if (Binding* binding = form_ ? binding_for(option) : nullptr) {
+                refresh(*binding, ui::Property::value);
+              }
+            },
+            kLeavesText);
       });
       break;
     }
     case ui::ControlKind::command_button: {
       auto& button = static_cast<ui::CommandButton&>(control);
       connect(static_cast<QPushButton*>(widget), &QPushButton::clicked, this, [this, &button] {
-        user_action([this, &button] {
-          // A press by the keyboard or an assistive tool takes no focus from a cell editor.
-          commit_cell_edits(*this);
-          if (form_) button.click();
-        });
+        user_action(
+            [this, &button] {
+              // A press by the keyboard or an assistive tool takes no focus from a cell editor.
+              commit_cell_edits(*this);
+              if (form_) button.click();
+            },
+            kLeavesText);
       });
       break;
     }
     case ui::ControlKind::picture_box: {
       auto& box = static_cast<ui::PictureBox&>(control);
       auto* picture = static_cast<PictureWidget*>(widget);
-      picture->on_click = [this, &box] { user_action([&box] { box.click(); }); };
+      picture->on_click = [this, &box] { user_action([&box] { box.click(); }, kLeavesText); };
       picture->on_mouse = [this, &box](int kind, const QMouseEvent& event) {
         if (accepts_user_input()) deliver_mouse(box, kind, event);
       };
@@ -316,12 +325,15 @@ void FormWindow::connect_user_input(ui::Control& control, QWidget* widget) {
   }
 }
 
-void FormWindow::user_action(std::function<void()> action) {
+void FormWindow::user_action(std::function<void()> action, ui::EventLoop::InputEffect effect) {
   if (!accepts_user_input()) return;
-  front_end_.run_user_action(this, [this, action = std::move(action)] {
-    // The form may have gone while the action waited.
-    if (form_) action();
-  });
+  front_end_.run_user_action(
+      this,
+      [this, action = std::move(action)] {
+        // The form may have gone while the action waited.
+        if (form_) action();
+      },
+      effect);
 }
 
 KeyOutcome FormWindow::deliver_key(ui::TextBox& box, const QKeyEvent& event) {
@@ -914,7 +926,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
   }
   // A disabled window cannot be closed from its frame, as it takes no other input.
   if (!isEnabled()) return;
-  user_action([this] { form_->request_close(); });
+  user_action([this] { form_->request_close(); }, kLeavesText);
 }
 
 }  // namespace gui

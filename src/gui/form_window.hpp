@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/control_widgets.hpp"
+#include "ui/event_loop.hpp"
 #include "ui/form.hpp"
 #include "ui/menu.hpp"
 #include "ui/picture_box.hpp"
@@ -105,7 +106,10 @@ class FormWindow : public QMainWindow {
 
   [[nodiscard]] bool accepts_user_input() const { return form_ != nullptr && model_updates_ == 0; }
   // Runs what the user did now, or once the request under way has returned.
-  void user_action(std::function<void()> action);
+  // `effect` says whether a field's or cell's text may change by it (`InputEffect`): a focus
+  // change or a click on a button leaves text alone, so an echo need not give way to it.
+  void user_action(std::function<void()> action,
+                   ui::EventLoop::InputEffect effect = ui::EventLoop::InputEffect::may_edit);
 
   void build();
   void build_menus();

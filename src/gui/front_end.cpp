@@ -203,14 +203,17 @@ void FrontEnd::window_activated(FormWindow& window) {
   // controller: while a request is outstanding it waits like a click. The model ignores
   // the form that is already active, so a message box closing over its window runs no
   // activate handler.
-  run_user_action(&window, [this, &window] {
-    ui::Form* chosen = window.form();
-    if (!chosen || !chosen->visible() || !chosen->enabled()) return;
-    const ui::Form* previous = activation_from_qt_;
-    activation_from_qt_ = chosen;
-    ui::forms().activate(chosen);
-    activation_from_qt_ = previous;
-  });
+  run_user_action(
+      &window,
+      [this, &window] {
+        ui::Form* chosen = window.form();
+        if (!chosen || !chosen->visible() || !chosen->enabled()) return;
+        const ui::Form* previous = activation_from_qt_;
+        activation_from_qt_ = chosen;
+        ui::forms().activate(chosen);
+        activation_from_qt_ = previous;
+      },
+      ui::EventLoop::InputEffect::leaves_text);
 }
 
 void FrontEnd::process_events(ui::UserInput input) {
@@ -229,16 +232,19 @@ void FrontEnd::process_events(ui::UserInput input) {
   input_gate_.set_holding(was_holding);
 }
 
-void FrontEnd::run_user_action(QObject* guard, std::function<void()> action) {
+void FrontEnd::run_user_action(QObject* guard, std::function<void()> action,
+                               ui::EventLoop::InputEffect effect) {
   // Behind any input that still waits, so that nothing the user did overtakes it.
   if (!InputGate::queues_input(holds_user_input())) {
     action();
     return;
   }
   QPointer<QObject> alive(guard);
-  ui::event_loop().post_user_input([alive, action = std::move(action)] {
-    if (alive) action();
-  });
+  ui::event_loop().post_user_input(
+      [alive, action = std::move(action)] {
+        if (alive) action();
+      },
+      effect);
 }
 
 void FrontEnd::run_menu_command(QObject* guard, std::function<void()> command) {

@@ -68,7 +68,8 @@ class FrontEnd final : public ui::FormObserver, public ui::Platform {
   // Runs an action the user took through a widget (a click, a toggle by an assistive tool,
   // a menu's shortcut) now, or queues it in the model while input is held; `guard` going
   // away before then drops it.
-  void run_user_action(QObject* guard, std::function<void()> action);
+  void run_user_action(QObject* guard, std::function<void()> action,
+                       ui::EventLoop::InputEffect effect = ui::EventLoop::InputEffect::may_edit);
   // Runs a command the user chose from a menu once Qt has finished with the choice, before
   // any input that came after it: a menu bar runs the command of an access key from inside
   // its own handling of the key, and would stay in its menu state through a long command

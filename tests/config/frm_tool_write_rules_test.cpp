@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/config_wire_fixture.hpp"
+#include "support/tick_form.hpp"
 
 namespace ecu {
 namespace {
@@ -151,6 +153,80 @@ TEST_F(WriteRulesTest, ANewFullScaleIsReadBackAfterTheWheelCodeAndAnEgoTypeWithN
   EXPECT_EQ(new_commands(), (Commands{command({0x7D, 0x28, 0x23, 0}), command({0x7E, 4, 0, 0}),
                                       command({'C', '0', '0', '0'})}));
   EXPECT_EQ(t.EGO_type[0].fore_colour(), ui::colours::yellow);
+}
+
+// Answers as scripted; the desktop then gives the focus back to the field the box spoke of,
+// which reaches the console as the user's input queued behind the write that follows.
+class RefocusingPresenter : public ui::ScriptedPresenter {
+ public:
+  ui::MsgResult message_box(const ui::MessageBoxRequest& request) override {
+    if (shown_messages.size() < fields.size()) {
+      ui::event_loop().post_user_input(
+          [field = fields[shown_messages.size()]] { field->get_focus(); },
+          ui::EventLoop::InputEffect::leaves_text);
+    }
+    return ScriptedPresenter::message_box(request);
+  }
+  std::vector<ui::TextBox*> fields;
+};
+
+// What the editor puts in a field itself (a limit, the value a question confirmed, a value
+// clamped) is no edit of the user's, and neither is the focus the desktop gives back to the
+// field a box was over: each echo shows the value held, in sync, and the next Update sends
+// only the field the user said No to. A field typed into while the pass runs keeps the user's
+// text through the pass's own read of the base configuration, and goes with the next Update.
+TEST_F(WriteRulesTest, OnlyTheUsersOwnEditsKeepAFieldFromTheAnswersThatLandOnIt) {
+  FrmToolForm& t = open_window();
+  auto desktop = std::make_shared<RefocusingPresenter>();
+  ui::install_presenter(desktop);
+  desktop->fields = {&t.min_ego_gain, &t.num_pulses_hot, &t.num_pulses_cold, &t.num_pulses_cold};
+  for (const ui::MsgResult answer :
+       {ui::MsgResult::ok, ui::MsgResult::yes, ui::MsgResult::no, ui::MsgResult::no}) {
+    desktop->answer_next(answer);
+  }
+  expect_pass({
+      {t.min_ego_gain, "0.6", command({0x3C, 39, 0, 0})},
+      {t.num_pulses_hot, "1.4", command({0x74, 1, 0, 0})},
+      {t.num_pulses_cold, "3", ""},
+      {t.temp_threshold, "-20", command({0x77, 0xF3, 0, 0})},
+  });
+  struct Shown {
+    const ui::TextBox& field;
+    const char* text;
+    ui::Colour colour;
+  };
+  const Shown shown[] = {{t.min_ego_gain, ".609", ui::colours::white},
+                         {t.num_pulses_hot, "1", ui::colours::white},
+                         {t.num_pulses_cold, "3", ui::colours::yellow},
+                         {t.temp_threshold, "-13", ui::colours::white}};
+  for (const Shown& s : shown) {
+    EXPECT_EQ(s.field.text(), s.text) << s.field.name();
+    EXPECT_EQ(s.field.back_colour(), s.colour) << s.field.name();
+  }
+  t.Command3d1.click();
+  EXPECT_EQ(new_commands(), Commands{}) << "the cold pulses asked about again, and No";
+  EXPECT_EQ(desktop->shown_messages.size(), 4U);
+
+  // Crank Wheel Code typed while the full scale's write is out: the read after it leaves it.
+  t.num_pulses_cold.set_text("1");
+  t.full_scale_rpm.set_text("7000");
+  controller().set_reply_delay(0.15);
+  bool typed = false;
+  const test::TickForm user([&] {
+    const std::vector<std::string> sent = commands_since(0);
+    if (typed || sent.empty() || sent.back()[0] != 0x7D) return;
+    typed = true;
+    ui::event_loop().post_user_input([&t] { t.trigs_per_rev.set_text("24"); });
+  });
+  t.Command3d1.click();
+  EXPECT_EQ(t.trigs_per_rev.text(), "24");
+  EXPECT_EQ(t.trigs_per_rev.back_colour(), ui::colours::yellow);
+  new_commands();
+  controller().set_reply_delay(0);
+  t.Command3d1.click();
+  EXPECT_EQ(new_commands(), Commands{command({0x7E, 24, 0, 0})});
+  EXPECT_EQ(t.trigs_per_rev.text(), "24");
+  EXPECT_EQ(t.trigs_per_rev.back_colour(), ui::colours::white);
 }
 
 }  // namespace
