@@ -138,8 +138,10 @@ std::string too_large_message(const std::string& path, std::uintmax_t size) {
 std::string too_many_lines_message(const std::string& path) {
   int data_set_lines = 0;
   for (const DataSetRow& row : data_set_table()) data_set_lines += data_set_entry_count(row);
-  return std::string(kCannotUpload) + path + " has more than " + std::to_string(kMostDataSetLines) +
-         " lines, far more than the " + std::to_string(data_set_lines) +
+  // Grouped as the size messages group bytes.
+  return std::string(kCannotUpload) + path + " has more than " +
+         ui::grouped_count(kMostDataSetLines) + " lines, far more than the " +
+         ui::grouped_count(static_cast<std::uintmax_t>(data_set_lines)) +
          " of a data set file, so it cannot be one." + std::string(kNothingSent);
 }
 

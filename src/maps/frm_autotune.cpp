@@ -86,9 +86,6 @@ constexpr std::array<FieldReader, 14> kReaders{{
 }};
 // clang-format on
 
-// The record is complete once this column is read.
-constexpr const char* kLastTakenColumn = "TPS_PCNT";
-
 // The reader of each field of a row, by its field number (from 1), from the log's own
 // column table.
 const std::array<FieldTaker, kDataLogFields + 1>& takers_by_field() {
@@ -118,33 +115,50 @@ LogReadResult read_autotune_log(const std::string& path,
   if (!file.read_line()) return LogReadResult::broken_off;
   static const std::string long_field =
       "a field of more than " + ui::grouped_count(ui::kLongestTextLine) + " characters";
+  static const std::string fewer_fields =
+      "fewer than the " + std::to_string(kDataLogFields) + " fields of a record";
+  static const std::string more_fields =
+      "more than the " + std::to_string(kDataLogFields) + " fields of a record";
+  using FieldEnd = ui::TextFileReader::FieldEnd;
   const auto& takers = takers_by_field();
-  const int last_taken = data_log_field_number(kLastTakenColumn);
   Previous previous;
   while (!file.at_end()) {
     const Previous before = previous;
     AutotuneRecord record;
+    std::uintmax_t first_line = 0;  // where the record begins
+    int fields = 0;
+    bool blank = true;
     // Where the record cannot be taken, and why; its other fields are read past.
     std::optional<std::pair<std::uintmax_t, std::string_view>> fault;
-    for (int column = 1; column <= kDataLogFields; ++column) {
+    // A record is one line: a line of too few or too many fields is skipped on its own,
+    // rather than shifting every column of the records after it.
+    for (FieldEnd end = FieldEnd::comma; end == FieldEnd::comma;) {
       const std::optional<std::string> field = file.read_field();
-      if (!field) {
-        if (!fault && column > last_taken) {
-          each_record(record);
-        } else {
-          skipped.add(path, fault ? fault->first : file.line_number(),
-                      fault ? fault->second : "the log ends inside this record");
-        }
-        return LogReadResult::broken_off;
-      }
-      if (fault) continue;
-      const FieldTaker take = takers.at(static_cast<std::size_t>(column));
+      // A comma was the file's last byte.
+      if (!field) break;
+      if (fields++ == 0) first_line = file.line_number();
+      end = file.field_end();
+      blank = blank && field->empty();
+      if (fault || fields > kDataLogFields) continue;
+      const FieldTaker take = takers.at(static_cast<std::size_t>(fields));
       // No log field comes near the length a reader keeps: the record is damaged there.
       if (file.cut()) {
         fault.emplace(file.line_number(), long_field);
       } else if (take != nullptr && !take(ui::leading_number(*field), previous, record)) {
         fault.emplace(file.line_number(), "a value out of range");
       }
+    }
+    const bool last_line = file.at_end();
+    // A line end after the last row (an editor's or a copy's) leaves a blank line: no record.
+    if (last_line && fields == 1 && blank) break;
+    // The writer was stopped inside its last row.
+    if (last_line && fields < kDataLogFields && file.field_end() != FieldEnd::line_end) {
+      skipped.add(path, first_line, "the log ends inside this record");
+      return LogReadResult::broken_off;
+    }
+    // A line of the wrong width says more than any one of its fields.
+    if (fields != kDataLogFields) {
+      fault.emplace(first_line, fields < kDataLogFields ? fewer_fields : more_fields);
     }
     if (fault) {
       previous = before;
@@ -262,8 +276,12 @@ void FrmAutotuneForm::menu_load_logfile_Click() {
   const std::optional<std::string> chosen = ui::file_dialog(request);
   if (!chosen || chosen->empty() || *chosen == "*.CSV") return;
   ui::SkippedLines skipped;
-  switch (read_autotune_log(
-      *chosen, [this](const AutotuneRecord& record) { autotune_routine(record); }, skipped)) {
+  std::uintmax_t records_read = 0;
+  const auto each_record = [this, &records_read](const AutotuneRecord& record) {
+    ++records_read;
+    autotune_routine(record);
+  };
+  switch (read_autotune_log(*chosen, each_record, skipped)) {
     case LogReadResult::cannot_open:
       ui::msg_box("The log file " + *chosen + " cannot be opened.", ui::MsgButtons::ok,
                   ui::MsgIcon::exclamation);
@@ -276,9 +294,12 @@ void FrmAutotuneForm::menu_load_logfile_Click() {
       break;
   }
   if (!skipped.empty()) {
-    ui::msg_box(skipped.message("These records of the log could not be taken and were skipped; "
-                                "the others were read:"),
-                ui::MsgButtons::ok, ui::MsgIcon::exclamation);
+    ui::msg_box(
+        skipped.message(records_read == 0 ? "These records of the log could not be taken and were "
+                                            "skipped; no record was read:"
+                                          : "These records of the log could not be taken and were "
+                                            "skipped; the others were read:"),
+        ui::MsgButtons::ok, ui::MsgIcon::exclamation);
   }
 }
 

@@ -33,12 +33,13 @@ struct AutotuneRecord {
 
 enum class LogReadResult { read, cannot_open, incompatible, broken_off };
 
-// Reads a data log, handing each whole record to `each_record`. A log whose third line is not
-// the format's version is refused before any record. A record holding a field longer than a
-// reader keeps, or a value its column cannot hold, is skipped and named in `skipped`, and the
-// read goes on; the changes of the next record are taken from the one before it. A log that
-// ends inside a record ends the read there; that record is still handed over once its
-// TPS_PCNT field is read, and named when it is not.
+// Reads a data log a line at a time, handing each record (a line of 37 fields) to
+// `each_record`. A log whose third line is not the format's version is refused before any
+// record. A line of fewer or more fields, or one holding a field longer than a reader keeps
+// or a value its column cannot hold, is skipped and named in `skipped`, and the read goes on;
+// the changes of the next record are taken from the one before it. A blank last line is no
+// record. A last line of fewer fields with no line end (the writer stopped inside it) is
+// named as the log ending inside the record, and the result is broken_off.
 LogReadResult read_autotune_log(const std::string& path,
                                 const std::function<void(const AutotuneRecord&)>& each_record,
                                 ui::SkippedLines& skipped);

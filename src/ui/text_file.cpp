@@ -41,6 +41,7 @@ bool TextFileReader::open(const std::string& path, std::uintmax_t largest) {
   cut_ = false;
   lines_ended_ = 0;
   item_line_ = 0;
+  field_end_ = FieldEnd::file_end;
   // Only a regular file is read: a folder opens as a stream and then fails on the first
   // read, and a pipe or a device may block the console or never come to an end.
   std::error_code code;
@@ -144,7 +145,9 @@ std::optional<std::string> TextFileReader::read_field() {
   }
   if (peek() == ',') {
     next();
+    field_end_ = FieldEnd::comma;
   } else {
+    field_end_ = at_end() ? FieldEnd::file_end : FieldEnd::line_end;
     skip_line_end();
   }
   return field;

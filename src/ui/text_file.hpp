@@ -58,6 +58,10 @@ class TextFileReader {
   std::optional<std::string> read_field();
   // The next field read as its leading number (0 when it holds none).
   std::optional<double> read_number_field();
+  // How the last field read ended: at a comma, at a line end (consumed), or at the end of
+  // the file with no line end after it; so that a reader can take a record a line at a time.
+  enum class FieldEnd { comma, line_end, file_end };
+  [[nodiscard]] FieldEnd field_end() const { return field_end_; }
 
  private:
   int peek();
@@ -75,6 +79,7 @@ class TextFileReader {
   bool cut_ = false;
   std::uintmax_t lines_ended_ = 0;
   std::uintmax_t item_line_ = 0;
+  FieldEnd field_end_ = FieldEnd::file_end;
 };
 
 // The lines a reader could not take, for one message once the file is read: the first few

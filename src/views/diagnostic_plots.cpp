@@ -104,7 +104,10 @@ std::optional<DynoMaxima> plot_dyno_file(const std::string& path, Single torque_
   const auto skip = [&](std::string_view why) {
     if (skipped != nullptr) skipped->add(path, reader.line_number(), why);
   };
+  int records = 0;
   while (const std::optional<std::string> line = reader.read_line()) {
+    // A line end after the last record (an editor's or a copy's) leaves a blank line.
+    if (reader.at_end() && line->find_first_not_of(" \t") == std::string::npos) break;
     // A line longer than any record keeps only its start: it is skipped like a short one.
     if (reader.cut()) {
       skip(long_line);
@@ -162,8 +165,10 @@ std::optional<DynoMaxima> plot_dyno_file(const std::string& path, Single torque_
       }
     }
     first_record = false;
+    ++records;
   }
-  return DynoMaxima{static_cast<Single>(maximum_torque), static_cast<Single>(maximum_power)};
+  return DynoMaxima{static_cast<Single>(maximum_torque), static_cast<Single>(maximum_power),
+                    records};
 }
 
 }  // namespace ecu

@@ -30,15 +30,17 @@ struct DynoCurveColours {
 struct DynoMaxima {
   Single torque = 0;
   Single power = 0;
+  int records = 0;  // the records taken, so that a plot that took none can say so
 };
 
 // Reads one dyno log (its header lines, then records of its fields) and returns its largest
-// torque and power, or nothing when the file does not exist. With an area it also draws each
-// record's torque and power point, joined to the previous one, against `torque_scale` at the
-// top edge. Torque is the rpm change per unit of the Time column; power is rpm / 5252 times
-// torque. A record of fewer fields, one longer than the longest line a reader keeps, or
-// whose time, rpm, torque or power is beyond a single, is skipped and named in `skipped`
-// (when given); a point beyond a single is not drawn; with a zero rpm span nothing is drawn.
+// torque and power and how many records it took, or nothing when the file does not exist. With an
+// area it also draws each record's torque and power point, joined to the previous one, against
+// `torque_scale` at the top edge. Torque is the rpm change per unit of the Time column; power is
+// rpm / 5252 times torque. A line of fewer fields, one longer than the longest line a reader keeps,
+// or one whose time, rpm, torque or power is beyond a single, is skipped and named in `skipped`
+// (when given); fields after the 17th are read past. A blank last line is no record. A point
+// beyond a single is not drawn; with a zero rpm span nothing is drawn.
 std::optional<DynoMaxima> plot_dyno_file(const std::string& path, Single torque_scale,
                                          const DynoAxis& axis, ui::PictureBox* area,
                                          DynoCurveColours colours,

@@ -141,19 +141,25 @@ void FrmDiagnosticsForm::plot_dyno_graphs() {
   // Both runs are drawn to the reference's scale.
   // Each file's skipped lines are named once: the reference is read twice.
   ui::SkippedLines skipped;
-  DynoMaxima reference{kStartingScale, kStartingScale};
+  DynoMaxima reference{kStartingScale, kStartingScale, 0};
   if (const auto measured =
           plot_dyno_file(kDynoReferenceFile, kStartingScale, axis, nullptr, {}, &skipped)) {
     reference = *measured;
   }
   const Single scale = std::max(reference.torque, reference.power) * kHeadroom;
-  plot_dyno_file(kDynoLogFile, scale, axis, &dyno_plot_screen,
-                 {ui::colours::light_blue, ui::colours::light_red}, &skipped);
+  const std::optional<DynoMaxima> run =
+      plot_dyno_file(kDynoLogFile, scale, axis, &dyno_plot_screen,
+                     {ui::colours::light_blue, ui::colours::light_red}, &skipped);
   plot_dyno_file(kDynoReferenceFile, scale, axis, &dyno_plot_screen,
                  {ui::colours::dark_grey, ui::colours::light_grey});
+  const bool none_taken = reference.records == 0 && (!run || run->records == 0);
   if (!skipped.empty()) {
-    ui::msg_box(skipped.message("These lines of the dyno logs hold no record the plot can take "
-                                "and were skipped; the others were drawn:"),
+    ui::msg_box(skipped.message(none_taken ? "These lines of the dyno logs hold no record the "
+                                             "plot can take and were skipped; no record was "
+                                             "drawn:"
+                                           : "These lines of the dyno logs hold no record the "
+                                             "plot can take and were skipped; the others were "
+                                             "drawn:"),
                 ui::MsgButtons::ok, ui::MsgIcon::exclamation);
   }
 }

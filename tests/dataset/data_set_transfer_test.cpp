@@ -327,8 +327,8 @@ TEST_F(DataSetTransferTest, UploadRefusesAFileThatWouldSendNothingAndShowsBadLin
        "bytes a data set file may have.\n\nNothing has been sent to the controller.",
        (std::uintmax_t{4} << 20) + 1},
       {"20001 lines", short_lines,
-       "The data set file cannot be uploaded: wrong.set has more than 20000 lines, far more than "
-       "the 2126 of a data set file, so it cannot be one.\n\nNothing has been sent to the "
+       "The data set file cannot be uploaded: wrong.set has more than 20,000 lines, far more "
+       "than the 2,126 of a data set file, so it cannot be one.\n\nNothing has been sent to the "
        "controller."},
       {"random bytes",
        std::string("\x01\x9A\x00zz\r\n\x7F\x10"

@@ -76,33 +76,45 @@ TEST_F(AutotuneTest, ReadsEachRecordOfAPlotterLogAndLoadingItLeavesTheFactorGrid
   EXPECT_EQ(window.autotune_inj_factors.cell_text(16, 1), "1.1");
   EXPECT_EQ(window.autotune_tps_factors.cell_text(16, 1), "0.9");
 
+  // A blank last line is no record.
+  std::ofstream("run.csv", std::ios::app | std::ios::binary) << " \r\n";
+  EXPECT_EQ(read("run.csv", LogReadResult::read), expected);
+  EXPECT_TRUE(skipped.empty());
+
   // A log broken off inside a record keeps the records before it, and names the line; one of
   // headers only has none.
-  std::ofstream("run.csv", std::ios::app) << "12:00:00,3.00,1500,0.95,80,10.0\n";
+  write_plotter_log("run.csv", {86399.5, 0.5, 2.0});
+  std::ofstream("run.csv", std::ios::app) << "12:00:00,3.00,1500,0.95,80,10.0";
   EXPECT_EQ(read("run.csv", LogReadResult::broken_off).size(), 3U);
   EXPECT_EQ(skipped.message(">"), ">\nrun.csv line 8: the log ends inside this record");
   write_plotter_log("empty.csv", {});
   EXPECT_TRUE(read("empty.csv", LogReadResult::read).empty());
 }
 
-// The middle row of three (line 6) changed in one field: a record that cannot be taken is
-// skipped and named, and the next one's changes are taken from the first.
+// The middle row of three (line 6) with some of its fields (the first, counted from 0, and how
+// many) replaced by a text: a record that cannot be taken is skipped and named, and the next
+// one's changes are taken from the first.
 TEST_F(AutotuneTest, SkipsARecordItCannotTakeNamesItsLineAndReadsTheRest) {
-  const std::tuple<std::size_t, std::string, const char*> cases[] = {
-      {0, "12:00:00" + std::string(65529, ' '), "a field of more than 65,536 characters"},
-      {36, std::string(65537, '7'), "a field of more than 65,536 characters"},  // after TPS_PCNT
-      {29, "99999", "a value out of range"},                                    // RPM_C
+  const std::tuple<std::size_t, std::size_t, std::string, const char*> cases[] = {
+      {0, 1, "12:00:00" + std::string(65529, ' '), "a field of more than 65,536 characters"},
+      {36, 1, std::string(65537, '7'), "a field of more than 65,536 characters"},  // the last
+      {29, 1, "99999", "a value out of range"},                                    // RPM_C
+      {35, 2, "0", "fewer than the 37 fields of a record"},
+      {36, 1, "0,0", "more than the 37 fields of a record"},
+      {2, 1, "1E39,0", "more than the 37 fields of a record"},  // RPM out of range too
   };
   const std::vector<std::vector<float>> expected = {
       {0, 50, 1000, 0, 0.95F, 1.02F, 1, 3, 0.5F, 5, 0.25F, 7, 0.75F, 12.5F},
       {1, 0, 1000, 20, 0, 1.02F, 1, 3, 0.5F, 7, 0.25F, 7, 0.75F, 12.5F}};
-  for (const auto& [field, text, reason] : cases) {
-    SCOPED_TRACE(reason);
+  for (const auto& [field, replaced, text, reason] : cases) {
+    SCOPED_TRACE(text.substr(0, 12));
     write_plotter_log("run.csv", {10.0, 10.5, 11.0});
     std::vector<std::string> lines = *ui::read_all_lines("run.csv");
     std::size_t start = 0;
     for (std::size_t k = 0; k < field; ++k) start = lines.at(5).find(',', start) + 1;
-    lines.at(5).replace(start, lines.at(5).find(',', start) - start, text);
+    std::size_t end = start;
+    for (std::size_t k = 0; k < replaced; ++k) end = lines.at(5).find(',', end + 1);
+    lines.at(5).replace(start, end - start, text);
     std::ofstream log("run.csv", std::ios::trunc | std::ios::binary);
     for (const std::string& line : lines) log << line << "\r\n";
     log.close();
@@ -117,6 +129,14 @@ TEST_F(AutotuneTest, SkipsARecordItCannotTakeNamesItsLineAndReadsTheRest) {
                   reason);
     presenter().shown_messages.clear();
   }
+  // With no record taken, the message says none was read.
+  write_plotter_log("run.csv", {});
+  std::ofstream("run.csv", std::ios::app) << "10.0,1500\n";
+  presenter().choose_next_file("run.csv");
+  frm_autotune().menu_load_logfile.click();
+  EXPECT_EQ(presenter().shown_messages.back().text,
+            "These records of the log could not be taken and were skipped; no record was "
+            "read:\nrun.csv line 5: fewer than the 37 fields of a record");
 }
 
 TEST_F(AutotuneTest, RefusesALogOfAnotherVersionAndNamesOneThatCannotBeOpened) {

@@ -50,14 +50,17 @@ void expect_ops(const std::vector<ui::DrawOp>& drawn, std::size_t from,
   }
 }
 
-// A dyno log of (time, rpm) records, the other fields as a capture writes them.
+// A dyno log of (time, rpm) records, the other fields as a capture writes them, then `tail`
+// as it stands.
 void write_dyno_log(const char* path,
-                    const std::vector<std::pair<const char*, const char*>>& records) {
+                    const std::vector<std::pair<const char*, const char*>>& records,
+                    const std::string& tail = "") {
   std::ofstream log(path, std::ios::binary);
   log << "Time\r\nLog Begins on\r\nDYNOFILE V1.00.00\r\n\r\n";
   for (const auto& [time, rpm] : records) {
     log << time << ",100.0," << rpm << ",1.00,50.0,85,30,1.000,5,0.5,3,0.,2,0.25,1.00,0.0, 0\r\n";
   }
+  log << tail;
 }
 
 using DynoCaptureTest = test::LinkedWindowTest;
@@ -170,7 +173,8 @@ TEST_F(DynoPageTest, EveryRecordItCannotTakeIsSkippedNamedByItsLineAndTheMaximaS
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, const char*>> records;
-    std::string named;  // the lines skipped, as the message lists them
+    std::string named;      // the lines skipped, as the message lists them
+    std::string tail = {};  // after the records
   };
   // Each log measures and draws as its two good records alone: torque 252 rpm / 0.2 = 1260,
   // power 5252 / 5252 x 1260 = 1260, four drawing operations a record.
@@ -197,11 +201,16 @@ TEST_F(DynoPageTest, EveryRecordItCannotTakeIsSkippedNamedByItsLineAndTheMaximaS
        "\nrun.csv line 7: a time, rpm, torque or power too large to plot"},
       {"torque", {{"0", "5000"}, {"1E-40", "0"}, {"0.2", "5252"}}, too_large},
       {"power", {{"0", "5000"}, {"1E-29", "1E7"}, {"0.2", "5252"}}, too_large},
+      {"blank last line", {{"0.100", "5000"}, {"0.300", "5252"}}, "", " \r\n"},
+      {"two blank lines",
+       {{"0.100", "5000"}, {"0.300", "5252"}},
+       "\nrun.csv line 7: fewer than the 17 fields of a record",
+       "\r\n\r\n"},
   };
   FrmDiagnosticsForm& window = open_page();
   ui::PictureBox& area = window.dyno_plot_screen;
   for (const Case& c : cases) {
-    write_dyno_log("run.csv", c.records);
+    write_dyno_log("run.csv", c.records, c.tail);
     area.cls();
     ui::SkippedLines skipped;
     const std::optional<DynoMaxima> maxima =
@@ -220,6 +229,13 @@ TEST_F(DynoPageTest, EveryRecordItCannotTakeIsSkippedNamedByItsLineAndTheMaximaS
             "These lines of the dyno logs hold no record the plot can take and were skipped; the "
             "others were drawn:\nref_dyno_temp.csv line 6: a time, rpm, torque or power too large "
             "to plot\ndyno_temp.csv line 6: more than 65,536 characters");
+  // With no record taken from either file, it says none was drawn.
+  write_dyno_log("dyno_temp.csv", {}, "0.100,100.0,5000\r\n");
+  std::filesystem::remove("ref_dyno_temp.csv");
+  window.dyno_plot.click();
+  EXPECT_EQ(presenter().shown_messages.back().text,
+            "These lines of the dyno logs hold no record the plot can take and were skipped; no "
+            "record was drawn:\ndyno_temp.csv line 5: fewer than the 17 fields of a record");
 }
 
 TEST_F(DynoPageTest, APointBeyondASingleIsNotDrawn) {
