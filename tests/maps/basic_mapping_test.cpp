@@ -354,5 +354,30 @@ TEST_F(BasicMappingTest, EditsMadeDuringTheUpdateGoOutWholeInOneMorePass) {
   EXPECT_NE(window.inj_map.cell_back_colour(16, 1), ui::colours::yellow);
 }
 
+// What the user typed stays, marked, through another window's opening read of the same
+// setting (the dashboard's reads of the fuel offset), and goes with the next Update. A cell
+// emptied and written as 0 shows the value held in its band colour and is not written again.
+TEST_F(BasicMappingTest, AnotherWindowsReadLeavesTheUsersEditAndAnEmptiedCellShowsItsZero) {
+  Frm3dForm& window = open_window();
+  new_commands();
+  ui::event_loop().post_user_input([&window] {
+    window.ecu_pgm[1].set_text("2.0");
+    window.TPS_map.commit_edit(16, 1, "");  // byte 0, emptied on purpose
+  });
+  ui::event_loop().serve_user_input();
+  send_command("B");  // as the dashboard's opening read does
+  EXPECT_EQ(window.ecu_pgm[1].text(), "2.0");
+  EXPECT_EQ(window.ecu_pgm[1].back_colour(), ui::colours::yellow);
+  new_commands();
+  window.Command3d2.click();
+  // 2 ms of offset is 1250 ticks above 16384: 17634.
+  EXPECT_EQ(new_commands(), (Commands{command({'o', 0xE2, 0x44, 0}), command({'e', 0, 7, 0})}));
+  EXPECT_EQ(window.ecu_pgm[1].back_colour(), ui::colours::white);
+  EXPECT_EQ(window.TPS_map.cell_text(16, 1), ".000");
+  EXPECT_NE(window.TPS_map.cell_back_colour(16, 1), ui::colours::yellow);
+  window.Command3d2.click();
+  EXPECT_EQ(new_commands(), Commands{});
+}
+
 }  // namespace
 }  // namespace ecu
