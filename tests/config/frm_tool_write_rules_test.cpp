@@ -227,6 +227,25 @@ TEST_F(WriteRulesTest, OnlyTheUsersOwnEditsKeepAFieldFromTheAnswersThatLandOnIt)
   EXPECT_EQ(new_commands(), Commands{command({0x7E, 24, 0, 0})});
   EXPECT_EQ(t.trigs_per_rev.text(), "24");
   EXPECT_EQ(t.trigs_per_rev.back_colour(), ui::colours::white);
+
+  // A key typed while the write is out lands on the text the user saw, not on the echo's:
+  // ".7" and "5" make .75 (48 sixty-fourths), not ".7035".
+  t.min_ego_gain.set_text(".7");
+  controller().set_reply_delay(0.15);
+  bool keyed = false;
+  const test::TickForm keys([&] {
+    const std::vector<std::string> sent = commands_since(0);
+    if (keyed || sent.empty() || sent.back()[0] != 0x3C) return;
+    keyed = true;
+    ui::event_loop().post_user_input(
+        [&t] { t.min_ego_gain.set_text(t.min_ego_gain.text() + "5"); });
+  });
+  t.Command3d1.click();
+  EXPECT_EQ(t.min_ego_gain.text(), ".75");
+  new_commands();
+  controller().set_reply_delay(0);
+  t.Command3d1.click();
+  EXPECT_EQ(new_commands(), Commands{command({0x3C, 48, 0, 0})});
 }
 
 }  // namespace
