@@ -65,8 +65,10 @@ inline constexpr const char* kProgramUsage =
     "usage: simulated_controller [--calibration FILE] [baud [delay]]";
 
 // The options of the program's arguments (its name left out), or nothing and why not: an
-// option it does not know, --calibration without a file, a baud rate or a delay that is no
-// number of 0 or more, one argument too many. Nothing is taken for what it is not.
+// option it does not know, --calibration without a file, with one that looks like an option
+// (starts with "-") or given twice, a baud rate that is neither 0 nor from 300 to 4,000,000,
+// a delay that is no number of seconds from 0 to 60, one argument too many. Nothing is taken
+// for what it is not.
 std::optional<ProgramOptions> program_options(const std::vector<std::string>& arguments,
                                               std::string& refusal);
 

@@ -431,9 +431,20 @@ TEST(ProgramOptionsTest, RefusesWhatItDoesNotKnowAndTakesNothingForWhatItIsNot) 
       {{"--calibraton", "x.txt"}, "unknown option --calibraton"},
       {{"--calibration"}, "option --calibration needs a file name"},
       {{"--calibration", ""}, "option --calibration needs a file name"},
-      {{"x.txt"}, "baud rate x.txt is not a whole number of 0 or more"},
-      {{"-9600"}, "baud rate -9600 is not a whole number of 0 or more"},
-      {{"0", "soon"}, "delay soon is not a number of seconds of 0 or more"},
+      {{"--calibration", "--help", "0"},
+       "option --calibration needs a file name, not --help (a file of that name is given as "
+       "./--help)"},
+      {{"--calibration", "a.txt", "--calibration", "b.txt", "0"},
+       "option --calibration given twice: a.txt and b.txt"},
+      {{"x.txt"}, "baud rate x.txt is neither 0 nor a whole number from 300 to 4,000,000"},
+      {{"-9600"}, "baud rate -9600 is neither 0 nor a whole number from 300 to 4,000,000"},
+      {{"299"}, "baud rate 299 is neither 0 nor a whole number from 300 to 4,000,000"},
+      {{"4000001"}, "baud rate 4000001 is neither 0 nor a whole number from 300 to 4,000,000"},
+      {{"300", "60"}, "|300|60"},
+      {{"0", "soon"}, "delay soon is not a number of seconds from 0 to 60"},
+      {{"0", "1e300"}, "delay 1e300 is not a number of seconds from 0 to 60"},
+      {{"0", "inf"}, "delay inf is not a number of seconds from 0 to 60"},
+      {{"0", "nan"}, "delay nan is not a number of seconds from 0 to 60"},
       {{"0", "0", "7"}, "one argument too many: 7"},
   };
   for (const Case& c : cases) {
