@@ -126,12 +126,13 @@ std::optional<ProgramOptions> program_options(const std::vector<std::string>& ar
 }
 
 CalibrationKeeper::CalibrationKeeper(const SimulatedController& controller, std::string file,
-                                     SaveCalibration save, SavingPace pace)
+                                     SaveCalibration save, SavingPace pace, bool not_saved_yet)
     : controller_(controller),
       file_(std::move(file)),
       save_(std::move(save)),
       pace_(pace),
-      saved_count_(controller.calibration_write_count()) {}
+      saved_count_(controller.calibration_write_count()),
+      tell_when_saved_(not_saved_yet) {}
 
 void CalibrationKeeper::check(ProgramClock::time_point now, bool ending) {
   if (!save_) return;
@@ -156,9 +157,12 @@ void CalibrationKeeper::check(ProgramClock::time_point now, bool ending) {
     saved_count_ = count;
     failed_count_.reset();
     first_unsaved_.reset();
-    if (reported_)
-      std::fprintf(stderr, "simulated_controller: calibration saved to %s\n", file_.c_str());
     reported_ = false;
+    // A save that wrote nothing (the file held those bytes) is no news of saving working.
+    if (tell_when_saved_ && !report.unchanged) {
+      std::fprintf(stderr, "simulated_controller: calibration saved to %s\n", file_.c_str());
+      tell_when_saved_ = false;
+    }
     return;
   }
   failed_count_ = count;
@@ -169,6 +173,7 @@ void CalibrationKeeper::check(ProgramClock::time_point now, bool ending) {
                  ending ? "; the changes since its last save are lost" : "");
   }
   reported_ = true;
+  tell_when_saved_ = true;
 }
 
 int run_controller_program(const ProgramOptions& options) {
@@ -193,7 +198,8 @@ int run_controller_program(const ProgramOptions& options) {
   controller.set_reply_delay(options.reply_delay);
   SaveCalibration save;
   if (file && file->saves()) save = [&file](const Calibration& kept) { return file->save(kept); };
-  CalibrationKeeper keeper(controller, file ? file->file() : "", std::move(save), options.pace);
+  CalibrationKeeper keeper(controller, file ? file->file() : "", std::move(save), options.pace,
+                           file && file->not_saved_at_start());
   std::printf("%s\n", controller.device_path().c_str());
   std::fflush(stdout);
   while (true) {
@@ -208,7 +214,9 @@ int run_controller_program(const ProgramOptions& options) {
   }
   keeper.check(ProgramClock::now(), true);
   std::printf("%zu requests answered\n", controller.answer_count());
-  if (file && !file->saves() && controller.calibration_write_count() != changes_at_start) {
+  // Only a byte that differs from what the file holds is a change lost.
+  if (file && !file->saves() && controller.calibration_write_count() != changes_at_start &&
+      controller.calibration() != file->calibration()) {
     std::fprintf(stderr,
                  "simulated_controller: %s; the changes made while this program ran are lost\n",
                  file->never_saved().c_str());

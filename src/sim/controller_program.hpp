@@ -28,13 +28,15 @@ using SaveCalibration = std::function<SaveReport(const Calibration&)>;
 
 // Saves a controller's calibration to its file as the console changes it. A save that fails
 // is said once on the error output and tried again at the next change, paced as any change,
-// and at the end; never again and again while nothing changes. The writer's notice of
+// and at the end; never again and again while nothing changes. The first save that writes
+// after one said to fail, here or at the start, is said too. The writer's notice of
 // leftovers is said as a save gives it.
 class CalibrationKeeper {
  public:
   // `save` saves to the file named `file`; without one nothing is ever written.
+  // `not_saved_yet`: the start said the file cannot be saved now.
   CalibrationKeeper(const SimulatedController& controller, std::string file, SaveCalibration save,
-                    SavingPace pace = {});
+                    SavingPace pace = {}, bool not_saved_yet = false);
 
   // Saves what changed when it is due at `now`; `ending` saves whatever is unsaved.
   void check(ProgramClock::time_point now, bool ending);
@@ -51,7 +53,8 @@ class CalibrationKeeper {
   std::optional<std::size_t> failed_count_;  // the changes a save could not keep
   ProgramClock::time_point last_change_{};
   std::optional<ProgramClock::time_point> first_unsaved_;
-  bool reported_ = false;
+  bool reported_ = false;  // a failed save was said, and none has worked since
+  bool tell_when_saved_;   // a save was said to fail, and none has written since
 };
 
 struct ProgramOptions {
