@@ -4,11 +4,13 @@
 // (sim/running_engine.hpp) on a calibration a user recognises; with --calibration the
 // calibration is read from FILE at the start and saved to it as the console changes it, and
 // on every signal that ends the program (sim/controller_program.hpp); a run that ends with
-// changes not in FILE, whatever kept them out, ends with status 2 and says so. A second
-// program on the same file, whatever name leads to it, or a FILE that is no regular file, is
-// refused with status 1; a FILE it may read but never save is used, and changes are not kept.
-// An option it does not know, --calibration without a FILE, or a baud or delay that is no
-// number of 0 or more is refused with the usage and status 1.
+// changes not in FILE (bytes that differ from what it holds), whatever kept them out, ends
+// with status 2 and says so. A second program on the same file, whatever name leads to it,
+// or a FILE that is no regular file, is refused with status 1; a FILE it may read but never
+// save is used, and changes are not kept. An option it does not know, --calibration without a
+// FILE, with one that starts with "-" or given twice, a baud that is neither 0 nor from 300
+// to 4,000,000, or a delay that is no number of seconds from 0 to 60 is refused with the
+// usage and status 1.
 // SIGUSR1 prints the number of requests answered so far, for counting the requests of a
 // stretch of time. Messages about the calibration go to the error output.
 //

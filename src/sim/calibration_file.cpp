@@ -529,6 +529,11 @@ void HeldCalibrationFile::not_kept(const std::string& because) {
   messages_.push_back(because + ", so the changes made while this program runs are not kept");
 }
 
+void HeldCalibrationFile::say_not_saved_now(const std::string& message) {
+  messages_.push_back(message);
+  not_saved_at_start_ = true;
+}
+
 std::string HeldCalibrationFile::cannot_be_locked(int error) const {
   return "calibration file " + file_ + " " + locked_out(error);
 }
@@ -570,7 +575,7 @@ HeldCalibrationFile::Taken HeldCalibrationFile::take_file(int& error) {
   return Taken::failed;
 }
 
-HeldCalibrationFile::Name HeldCalibrationFile::name_now(int& error) const {
+HeldCalibrationFile::Name HeldCalibrationFile::name_now(int& error) {
   struct stat named {};
   if (::lstat(file_.c_str(), &named) != 0) {
     error = errno;
@@ -588,6 +593,18 @@ HeldCalibrationFile::Name HeldCalibrationFile::name_now(int& error) const {
   // Locked for a moment only, to tell whether another program holds it.
   const int descriptor = open_locked(file_, error);
   if (descriptor >= 0) {
+    // The very text held, under a new inode (`sed -i`, `cp --remove-destination`, `install`,
+    // a copy moved back, a restore, an editor that saves by rename): nothing of anyone else's
+    // is in it, so it is held from now on in place of the old one. Any other text is the
+    // user's. Never where no file was held: an empty file is no copy of a missing one.
+    std::string text;
+    struct stat opened {};
+    if (file_descriptor_ >= 0 && ::fstat(descriptor, &opened) == 0 && same_file(opened, named) &&
+        read_up_to(descriptor, kLargestFile + 1, text) == 0 && text == held_text_) {
+      ::close(file_descriptor_);
+      file_descriptor_ = descriptor;
+      return Name::held;
+    }
     ::close(descriptor);
     return Name::replaced;
   }
@@ -604,7 +621,7 @@ void HeldCalibrationFile::start_saving(const std::string& path, const std::strin
     if (not_saved_now.empty()) {
       start_new_file(path);
     } else {
-      messages_.push_back(not_saved_now);
+      say_not_saved_now(not_saved_now);
     }
   };
   int error = 0;
@@ -652,7 +669,7 @@ void HeldCalibrationFile::start_saving(const std::string& path, const std::strin
     calibration_ = *calibration;
     held_text_ = text;
     messages_.push_back("calibration read from " + file_);
-    if (!not_saved_now.empty()) messages_.push_back(not_saved_now);
+    if (!not_saved_now.empty()) say_not_saved_now(not_saved_now);
     return;
   }
   std::string aside;
@@ -678,7 +695,7 @@ void HeldCalibrationFile::start_saving(const std::string& path, const std::strin
                                         " yet, so it is put aside at the first save",
                                     true)
                           .message);
-  if (!not_saved_now.empty()) messages_.push_back(not_saved_now);
+  if (!not_saved_now.empty()) say_not_saved_now(not_saved_now);
 }
 
 void HeldCalibrationFile::start_new_file(const std::string& path) {
@@ -689,7 +706,7 @@ void HeldCalibrationFile::start_new_file(const std::string& path) {
   }
   // The writer was willing a moment ago: what refused it now may pass as well.
   if (!report.problem.empty()) {
-    messages_.push_back(tried_again(report.problem));
+    say_not_saved_now(tried_again(report.problem));
     return;
   }
   // Only where the folder could not be locked can another program have taken it first.
@@ -720,7 +737,8 @@ SaveReport HeldCalibrationFile::save(const Calibration& calibration) {
   // one is made again.
   constexpr const char* kNoMore = " while this program ran, so nothing more is saved there";
   int error = 0;
-  switch (name_now(error)) {
+  const Name name = name_now(error);
+  switch (name) {
     case Name::link:
       gone_ = std::string("a symbolic link was put at its name") + kNoMore;
       break;
@@ -748,6 +766,8 @@ SaveReport HeldCalibrationFile::save(const Calibration& calibration) {
     put_aside_later_ = false;
   }
   const std::string text = calibration_file_text(calibration);
+  // A write of the value the file holds changes nothing in it; a missing file is made again.
+  if (name == Name::held && text == held_text_) return {{}, {}, true};
   SaveReport report = write_calibration(file_, text);
   report.notice = new_notice(report.notice);
   if (!report.problem.empty()) return report;

@@ -43,6 +43,8 @@ LoadedCalibration load_calibration_file(const std::string& path);
 struct SaveReport {
   std::string problem;  // why it failed; empty once saved
   std::string notice;   // the file writer's notice of leftovers it left as they are, if any
+  // The file held these very bytes already, so nothing was written.
+  bool unchanged = false;
 };
 
 // Writes the file under a temporary name and renames it over `path`; a symbolic link at
@@ -68,11 +70,14 @@ struct HeldFileSeams {
 // before it takes a file), so no second program takes the new file first. A missing or
 // damaged file is therefore saved at once, from the starting calibration, to have a file to
 // lock. A save refused for a cause that may pass (no space or inode left, a folder of the
-// user's own made read-only) is tried again at each save, the file locked meanwhile; one
+// user's own made read-only) is tried again at each save, the file locked meanwhile where
+// there is one (a missing file is made, and locked, by the first save that works); one
 // refused for a lasting cause (another user's folder it may not write, a read-only mount, an
-// immutable file) leaves the file read without a lock and never written. Once the name leads
-// elsewhere than to the file held (a symbolic link, another file, the file written over by
-// something else), nothing more is saved there, and the file stays locked.
+// immutable file) leaves the file read without a lock and never written. A file put at the
+// name with exactly the text held (a copy put back, `sed -i`, `install`, a restore) is taken
+// as the file held, and locked, at the next save. Once the name leads elsewhere than to the file
+// held (a symbolic link, a file with other text, the file written over by something else), nothing
+// more is saved there, and the file stays locked.
 class HeldCalibrationFile {
  public:
   explicit HeldCalibrationFile(const std::string& path, HeldFileSeams seams = {});
@@ -88,13 +93,16 @@ class HeldCalibrationFile {
   [[nodiscard]] const std::string& never_saved() const { return never_saved_; }
   // What the start found, a line each, for the program to report.
   [[nodiscard]] const std::vector<std::string>& messages() const { return messages_; }
+  // The messages say it cannot be saved now and is tried again.
+  [[nodiscard]] bool not_saved_at_start() const { return not_saved_at_start_; }
   [[nodiscard]] const Calibration& calibration() const { return calibration_; }
   // The file itself, as the messages name it.
   [[nodiscard]] const std::string& file() const { return file_; }
 
-  // Saves over the file, and holds the new one. Refused from then on once the name leads
-  // elsewhere (the file was replaced, written over, or linked elsewhere while this program
-  // ran, or taken by another program) and while its folder is not the one it started in.
+  // Saves over the file, and holds the new one; writes nothing where the file held has this
+  // text already. Refused from then on once the name leads elsewhere (the file was replaced
+  // by other text, written over, or linked elsewhere while this program ran, or taken by
+  // another program) and while its folder is not the one it started in.
   // The writer's notice only when it differs from the last one given out.
   SaveReport save(const Calibration& calibration);
 
@@ -105,7 +113,8 @@ class HeldCalibrationFile {
   // Holds the lock of the file the name leads to now: it is held already, or taken from
   // nobody. `error` says why it failed.
   Taken take_file(int& error);
-  [[nodiscard]] Name name_now(int& error) const;
+  // Takes a file put at the name with the text held as the file held.
+  Name name_now(int& error);
   // Reads the file under its lock, putting it aside when damaged. `not_saved_now`: why the
   // writer is refused at the start, for a cause that may pass.
   void start_saving(const std::string& path, const std::string& not_saved_now);
@@ -114,6 +123,8 @@ class HeldCalibrationFile {
   // Never saved from now on, `because` given at the end; not_kept() says so at once too.
   void never_save(const std::string& because);
   void not_kept(const std::string& because);
+  // Says a save is refused at the start for a cause that may pass.
+  void say_not_saved_now(const std::string& message);
   [[nodiscard]] std::string cannot_be_locked(int error) const;
   std::string new_notice(const std::string& notice);
 
@@ -126,6 +137,7 @@ class HeldCalibrationFile {
   HeldFileSeams seams_;
   bool refused_ = false;
   bool saves_ = false;
+  bool not_saved_at_start_ = false;
   std::string never_saved_;
   // The text the held file had when it was read or written: any other means it was written
   // over.

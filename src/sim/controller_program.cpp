@@ -5,7 +5,6 @@
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -65,8 +64,14 @@ std::optional<Number> number_in(const std::string& text) {
 
 std::optional<ProgramOptions> program_options(const std::vector<std::string>& arguments,
                                               std::string& refusal) {
+  // A line rate a serial port can have, and a delay the controller's time can hold: a delay
+  // of 1e300 s once overflowed it, and the controller answered nothing more.
+  constexpr int kLowestBaud = 300;
+  constexpr int kHighestBaud = 4'000'000;
+  constexpr double kLongestDelay = 60;
   ProgramOptions options;
   std::vector<std::string> numbers;
+  bool calibration_given = false;
   for (std::size_t k = 0; k < arguments.size(); ++k) {
     const std::string& argument = arguments[k];
     if (argument == "--calibration") {
@@ -74,7 +79,20 @@ std::optional<ProgramOptions> program_options(const std::vector<std::string>& ar
         refusal = "option --calibration needs a file name";
         return std::nullopt;
       }
-      options.calibration_path = arguments[++k];
+      const std::string& file = arguments[++k];
+      // `--calibration --help` once ran on a new file named "--help".
+      if (file.starts_with("-")) {
+        refusal = "option --calibration needs a file name, not " + file;
+        refusal += " (a file of that name is given as ./" + file + ")";
+        return std::nullopt;
+      }
+      // Of two, the program once ran on the last and said nothing of the first.
+      if (calibration_given) {
+        refusal = "option --calibration given twice: " + options.calibration_path + " and " + file;
+        return std::nullopt;
+      }
+      calibration_given = true;
+      options.calibration_path = file;
     } else if (argument.starts_with("-") && !number_in<double>(argument)) {
       refusal = "unknown option " + argument;
       return std::nullopt;
@@ -88,16 +106,18 @@ std::optional<ProgramOptions> program_options(const std::vector<std::string>& ar
   }
   if (!numbers.empty()) {
     const auto baud = number_in<int>(numbers[0]);
-    if (!baud || *baud < 0) {
-      refusal = "baud rate " + numbers[0] + " is not a whole number of 0 or more";
+    if (!baud || (*baud != 0 && (*baud < kLowestBaud || *baud > kHighestBaud))) {
+      refusal =
+          "baud rate " + numbers[0] + " is neither 0 nor a whole number from 300 to 4,000,000";
       return std::nullopt;
     }
     options.baud = *baud;
   }
   if (numbers.size() == 2) {
+    // Not-a-number fails both comparisons, so it is refused with the infinities.
     const auto delay = number_in<double>(numbers[1]);
-    if (!delay || !std::isfinite(*delay) || *delay < 0) {
-      refusal = "delay " + numbers[1] + " is not a number of seconds of 0 or more";
+    if (!delay || !(*delay >= 0 && *delay <= kLongestDelay)) {
+      refusal = "delay " + numbers[1] + " is not a number of seconds from 0 to 60";
       return std::nullopt;
     }
     options.reply_delay = *delay;
@@ -106,12 +126,13 @@ std::optional<ProgramOptions> program_options(const std::vector<std::string>& ar
 }
 
 CalibrationKeeper::CalibrationKeeper(const SimulatedController& controller, std::string file,
-                                     SaveCalibration save, SavingPace pace)
+                                     SaveCalibration save, SavingPace pace, bool not_saved_yet)
     : controller_(controller),
       file_(std::move(file)),
       save_(std::move(save)),
       pace_(pace),
-      saved_count_(controller.calibration_write_count()) {}
+      saved_count_(controller.calibration_write_count()),
+      tell_when_saved_(not_saved_yet) {}
 
 void CalibrationKeeper::check(ProgramClock::time_point now, bool ending) {
   if (!save_) return;
@@ -136,9 +157,12 @@ void CalibrationKeeper::check(ProgramClock::time_point now, bool ending) {
     saved_count_ = count;
     failed_count_.reset();
     first_unsaved_.reset();
-    if (reported_)
-      std::fprintf(stderr, "simulated_controller: calibration saved to %s\n", file_.c_str());
     reported_ = false;
+    // A save that wrote nothing (the file held those bytes) is no news of saving working.
+    if (tell_when_saved_ && !report.unchanged) {
+      std::fprintf(stderr, "simulated_controller: calibration saved to %s\n", file_.c_str());
+      tell_when_saved_ = false;
+    }
     return;
   }
   failed_count_ = count;
@@ -149,6 +173,7 @@ void CalibrationKeeper::check(ProgramClock::time_point now, bool ending) {
                  ending ? "; the changes since its last save are lost" : "");
   }
   reported_ = true;
+  tell_when_saved_ = true;
 }
 
 int run_controller_program(const ProgramOptions& options) {
@@ -173,7 +198,8 @@ int run_controller_program(const ProgramOptions& options) {
   controller.set_reply_delay(options.reply_delay);
   SaveCalibration save;
   if (file && file->saves()) save = [&file](const Calibration& kept) { return file->save(kept); };
-  CalibrationKeeper keeper(controller, file ? file->file() : "", std::move(save), options.pace);
+  CalibrationKeeper keeper(controller, file ? file->file() : "", std::move(save), options.pace,
+                           file && file->not_saved_at_start());
   std::printf("%s\n", controller.device_path().c_str());
   std::fflush(stdout);
   while (true) {
@@ -188,7 +214,9 @@ int run_controller_program(const ProgramOptions& options) {
   }
   keeper.check(ProgramClock::now(), true);
   std::printf("%zu requests answered\n", controller.answer_count());
-  if (file && !file->saves() && controller.calibration_write_count() != changes_at_start) {
+  // Only a byte that differs from what the file holds is a change lost.
+  if (file && !file->saves() && controller.calibration_write_count() != changes_at_start &&
+      controller.calibration() != file->calibration()) {
     std::fprintf(stderr,
                  "simulated_controller: %s; the changes made while this program ran are lost\n",
                  file->never_saved().c_str());

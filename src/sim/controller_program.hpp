@@ -28,13 +28,15 @@ using SaveCalibration = std::function<SaveReport(const Calibration&)>;
 
 // Saves a controller's calibration to its file as the console changes it. A save that fails
 // is said once on the error output and tried again at the next change, paced as any change,
-// and at the end; never again and again while nothing changes. The writer's notice of
+// and at the end; never again and again while nothing changes. The first save that writes
+// after one said to fail, here or at the start, is said too. The writer's notice of
 // leftovers is said as a save gives it.
 class CalibrationKeeper {
  public:
   // `save` saves to the file named `file`; without one nothing is ever written.
+  // `not_saved_yet`: the start said the file cannot be saved now.
   CalibrationKeeper(const SimulatedController& controller, std::string file, SaveCalibration save,
-                    SavingPace pace = {});
+                    SavingPace pace = {}, bool not_saved_yet = false);
 
   // Saves what changed when it is due at `now`; `ending` saves whatever is unsaved.
   void check(ProgramClock::time_point now, bool ending);
@@ -51,7 +53,8 @@ class CalibrationKeeper {
   std::optional<std::size_t> failed_count_;  // the changes a save could not keep
   ProgramClock::time_point last_change_{};
   std::optional<ProgramClock::time_point> first_unsaved_;
-  bool reported_ = false;
+  bool reported_ = false;  // a failed save was said, and none has worked since
+  bool tell_when_saved_;   // a save was said to fail, and none has written since
 };
 
 struct ProgramOptions {
@@ -65,8 +68,10 @@ inline constexpr const char* kProgramUsage =
     "usage: simulated_controller [--calibration FILE] [baud [delay]]";
 
 // The options of the program's arguments (its name left out), or nothing and why not: an
-// option it does not know, --calibration without a file, a baud rate or a delay that is no
-// number of 0 or more, one argument too many. Nothing is taken for what it is not.
+// option it does not know, --calibration without a file, with one that looks like an option
+// (starts with "-") or given twice, a baud rate that is neither 0 nor from 300 to 4,000,000,
+// a delay that is no number of seconds from 0 to 60, one argument too many. Nothing is taken
+// for what it is not.
 std::optional<ProgramOptions> program_options(const std::vector<std::string>& arguments,
                                               std::string& refusal);
 

@@ -181,8 +181,11 @@ TEST_F(ControllerProgramTest, ASecondProgramOnTheSameFileIsRefusedWhateverItsNam
 // The file its path led to at the start is the one it reads and saves, or it says why not.
 TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
   namespace fs = std::filesystem;
-  const auto saved = [](const char* file) {
-    sim::save_calibration_file(file, sim::starting_calibration());
+  // The starting calibration, or one that holds the byte the test writes already.
+  const auto saved = [](const char* file, bool with_the_change = false) {
+    sim::Calibration calibration = sim::starting_calibration();
+    if (with_the_change) calibration.memory[0x0100] = 0x5A;
+    sim::save_calibration_file(file, calibration);
   };
   // Owned by user nobody when the tests run as root, and read-only at the start.
   const auto own_read_only = [](const char* folder) {
@@ -259,6 +262,37 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
        2,
        "",
        "shared/cal.txt"},
+      // A write of the byte the file holds is no change, whether saving may come back or not.
+      {"held/cal.txt",
+       [&] {
+         fs::create_directory("held");
+         saved("held/cal.txt", true);
+         fs::permissions(".", fs::perms::owner_all | fs::perms::others_exec);
+         fs::permissions("held", fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+       },
+       [] {},
+       As::another_user,
+       {"calibration read from held/cal.txt",
+        "calibration file held/cal.txt cannot be saved (Permission denied (open)), so the "
+        "changes made while this program runs are not kept"},
+       0,
+       "held/cal.txt",
+       ""},
+      {"still/cal.txt",
+       [&] {
+         fs::create_directory("still");
+         saved("still/cal.txt", true);
+         own_read_only("still");
+       },
+       [] {},
+       As::nobody_when_root,
+       {"calibration read from still/cal.txt",
+        "calibration file still/cal.txt cannot be saved now (Permission denied (open)): it is "
+        "tried again at each change and at the end"},
+       0,
+       "still/cal.txt",
+       ""},
       // Read-only for a moment, the user's own folder is written once it may be.
       {"own/cal.txt",
        [&] {
@@ -270,7 +304,8 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
        As::nobody_when_root,
        {"calibration read from own/cal.txt",
         "calibration file own/cal.txt cannot be saved now (Permission denied (open)): it is tried "
-        "again at each change and at the end"},
+        "again at each change and at the end",
+        "calibration saved to own/cal.txt"},
        0,
        "own/cal.txt",
        ""},
@@ -286,7 +321,8 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
         "simulator); it cannot be kept as damaged/cal.txt.damaged (Permission denied) yet, so it "
         "is put aside at the first save: starting from the starting calibration",
         "calibration file damaged/cal.txt cannot be saved now (Permission denied (open)): it is "
-        "tried again at each change and at the end"},
+        "tried again at each change and at the end",
+        "calibration saved to damaged/cal.txt"},
        0,
        "damaged/cal.txt",
        ""},
@@ -312,7 +348,9 @@ TEST_F(ControllerProgramTest, WorksOnTheFileItsPathLedToAtTheStart) {
     }
   }
   EXPECT_EQ(file_text("damaged/cal.txt.damaged"), "damaged\n");
-  if (fs::exists("shared")) fs::permissions("shared", fs::perms::owner_all);
+  for (const char* folder : {"shared", "held", "still"}) {
+    if (fs::exists(folder)) fs::permissions(folder, fs::perms::owner_all);
+  }
 }
 
 TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtTheEnd) {
@@ -348,46 +386,73 @@ TEST_F(ControllerProgramTest, ASaveThatFailedIsTriedAgainAtTheNextChangeAndAtThe
 }
 
 // Once its name leads elsewhere than to the file it holds, nothing more is saved there, the
-// program ends with the changes said lost, and the file it holds stays locked.
+// program ends with the changes said lost, and the file it holds stays locked. A file with
+// the very bytes it saved, put back under a new inode, is its own and saving goes on.
 TEST_F(ControllerProgramTest, SavesNoMoreThroughANameThatLeadsElsewhere) {
   namespace fs = std::filesystem;
+  enum class AtTheName { held_text, users_text, change };
   struct Case {
-    const char* done_while_it_runs;  // by the user, in the test's folder
-    const char* cause;
+    const char* done_while_it_runs;       // by the user, in the test's folder
+    const char* cause;                    // "": the change is saved
     std::vector<std::string> names_held;  // each refused to a second program
-    bool users_text_at_the_name;          // else the text it held
+    AtTheName at_the_name;
   };
   const Case cases[] = {
       {"mv cal.txt repo.txt; ln -s repo.txt cal.txt",
        "a symbolic link was put at its name",
        {"cal.txt", "repo.txt"},
-       false},
-      {"echo user >user.txt; mv user.txt cal.txt", "another file was put at its name", {}, true},
+       AtTheName::held_text},
+      {"echo user >user.txt; mv user.txt cal.txt",
+       "another file was put at its name",
+       {},
+       AtTheName::users_text},
       {"echo user >user.txt; cp user.txt cal.txt",
        "something else wrote over it",
        {"cal.txt"},
-       true},
+       AtTheName::users_text},
+      {"sed -i -e '' cal.txt", "", {"cal.txt"}, AtTheName::change},
+      {"cp cal.txt copy.txt; cp --remove-destination copy.txt cal.txt",
+       "",
+       {"cal.txt"},
+       AtTheName::change},
+      {"tar cf cal.tar cal.txt; rm cal.txt; tar xf cal.tar", "", {"cal.txt"}, AtTheName::change},
   };
   for (const Case& c : cases) {
     for (const char* name : {"cal.txt", "repo.txt"}) fs::remove(name);
     const Program program = start_program("cal.txt", 0, false, {0s, 0s});
-    ASSERT_TRUE(program.started()) << c.cause;
+    ASSERT_TRUE(program.started()) << c.done_while_it_runs;
     const std::string held = file_text("cal.txt");
-    ASSERT_EQ(std::system(c.done_while_it_runs), 0) << c.cause;
-    ASSERT_TRUE(write_memory_byte(program)) << c.cause;
+    ASSERT_EQ(std::system(c.done_while_it_runs), 0) << c.done_while_it_runs;
+    ASSERT_TRUE(write_memory_byte(program)) << c.done_while_it_runs;
     const std::string not_saved =
         "simulated_controller: calibration file cal.txt not saved: " + std::string(c.cause) +
         " while this program ran, so nothing more is saved there";
-    EXPECT_EQ(lines_past_a_check(program), std::vector<std::string>{not_saved}) << c.cause;
+    const bool saved = *c.cause == '\0';
+    EXPECT_EQ(lines_past_a_check(program),
+              saved ? std::vector<std::string>{} : std::vector<std::string>{not_saved})
+        << c.done_while_it_runs;
     for (const std::string& name : c.names_held) {
       const Program second = start_program(name);
       if (second.started()) ::kill(second.pid, SIGTERM);
-      EXPECT_EQ(exit_status(second), 1) << c.cause << " " << name;
+      EXPECT_EQ(exit_status(second), 1) << c.done_while_it_runs << " " << name;
     }
     ::kill(program.pid, SIGTERM);
-    EXPECT_EQ(next_line(program), not_saved + "; the changes since its last save are lost");
-    EXPECT_EQ(exit_status(program), 2) << c.cause;
-    EXPECT_EQ(file_text("cal.txt"), c.users_text_at_the_name ? "user\n" : held) << c.cause;
+    // Its count on the output is never flushed: the child ends with _exit.
+    EXPECT_EQ(next_line(program),
+              saved ? "" : not_saved + "; the changes since its last save are lost");
+    EXPECT_EQ(exit_status(program), saved ? 0 : 2) << c.done_while_it_runs;
+    switch (c.at_the_name) {
+      case AtTheName::held_text:
+        EXPECT_EQ(file_text("cal.txt"), held) << c.done_while_it_runs;
+        break;
+      case AtTheName::users_text:
+        EXPECT_EQ(file_text("cal.txt"), "user\n") << c.done_while_it_runs;
+        break;
+      case AtTheName::change:
+        EXPECT_EQ(sim::load_calibration_file("cal.txt").calibration.memory[0x0100], 0x5A)
+            << c.done_while_it_runs;
+        break;
+    }
   }
 }
 
@@ -414,7 +479,10 @@ TEST_F(ControllerProgramTest, ASecondProgramStartedInTheGapOfASavesRenameIsRefus
     }
   };
   sim::HeldCalibrationFile first("cal.txt", first_seams);
-  EXPECT_EQ(first.save(sim::starting_calibration()).problem, "");
+  // A change, as a save of the bytes the file holds writes nothing.
+  sim::Calibration changed = sim::starting_calibration();
+  changed.memory[0x0100] = 0x5A;
+  EXPECT_EQ(first.save(changed).problem, "");
   first_saved.set_value();
   EXPECT_TRUE(second_refused.valid() && second_refused.get());
 }
@@ -431,9 +499,20 @@ TEST(ProgramOptionsTest, RefusesWhatItDoesNotKnowAndTakesNothingForWhatItIsNot) 
       {{"--calibraton", "x.txt"}, "unknown option --calibraton"},
       {{"--calibration"}, "option --calibration needs a file name"},
       {{"--calibration", ""}, "option --calibration needs a file name"},
-      {{"x.txt"}, "baud rate x.txt is not a whole number of 0 or more"},
-      {{"-9600"}, "baud rate -9600 is not a whole number of 0 or more"},
-      {{"0", "soon"}, "delay soon is not a number of seconds of 0 or more"},
+      {{"--calibration", "--help", "0"},
+       "option --calibration needs a file name, not --help (a file of that name is given as "
+       "./--help)"},
+      {{"--calibration", "a.txt", "--calibration", "b.txt", "0"},
+       "option --calibration given twice: a.txt and b.txt"},
+      {{"x.txt"}, "baud rate x.txt is neither 0 nor a whole number from 300 to 4,000,000"},
+      {{"-9600"}, "baud rate -9600 is neither 0 nor a whole number from 300 to 4,000,000"},
+      {{"299"}, "baud rate 299 is neither 0 nor a whole number from 300 to 4,000,000"},
+      {{"4000001"}, "baud rate 4000001 is neither 0 nor a whole number from 300 to 4,000,000"},
+      {{"300", "60"}, "|300|60"},
+      {{"0", "soon"}, "delay soon is not a number of seconds from 0 to 60"},
+      {{"0", "1e300"}, "delay 1e300 is not a number of seconds from 0 to 60"},
+      {{"0", "inf"}, "delay inf is not a number of seconds from 0 to 60"},
+      {{"0", "nan"}, "delay nan is not a number of seconds from 0 to 60"},
       {{"0", "0", "7"}, "one argument too many: 7"},
   };
   for (const Case& c : cases) {
