@@ -185,6 +185,39 @@ TEST_F(InputOrderTest, KeysArriveInOrderAndStayWithTheFieldTheyWereTypedInto) {
   EXPECT_EQ(form.txt_second.text(), "5") << "the user's Tab moved the keys after it on";
 }
 
+// Input held during a request says whether it may change a field's text, so an echo that
+// comes meanwhile gives way only to what may: a key that types, a click into a field. A
+// modifier key alone, a focus the program or the window system moves, a click on a button
+// leave the text alone.
+TEST_F(InputOrderTest, HeldInputSaysWhetherItMayChangeAFieldsText) {
+  OrderForm& form = open();
+  focus(form.txt_first);
+  drain();
+  struct Case {
+    const char* what;
+    std::function<void()> input;
+    bool may_edit;
+  };
+  const Case cases[] = {
+      {"Shift alone", [&] { post_key(Qt::Key_Shift, Qt::ShiftModifier); }, false},
+      {"Ctrl alone", [&] { post_key(Qt::Key_Control, Qt::ControlModifier); }, false},
+      {"a digit", [&] { post_key('5'); }, true},
+      {"the focus moved", [&] { focus(form.txt_second); }, false},
+      {"a click on a button", [&] { post_click_at(centre_of(form.cmd_apply)); }, false},
+      {"a click into a field", [&] { post_click_at(centre_of(form.txt_first)); }, true},
+  };
+  for (const Case& c : cases) {
+    bool waits = false;
+    during_request([&] {
+      c.input();
+      process_qt_events();
+      waits = ui::event_loop().edit_input_waits();
+    });
+    EXPECT_EQ(waits, c.may_edit) << c.what;
+    drain();
+  }
+}
+
 TEST_F(InputOrderTest, APressHeldDuringARequestAndItsReleaseAfterItMakeOneClick) {
   OrderForm& form = open();
   const QPoint apply = centre_of(form.cmd_apply);
