@@ -5,8 +5,9 @@
 // through a relay. Prints 1.5 then 1.25 with pauses of 0.05 to 0.35 s between; per pace and
 // route, random sequences of one and two items with reads of live data between and pauses of
 // 0 to 1 s: the writes that ended showing a value the controller did not hold, the requests
-// and time per write; the time a lost answer costs; twenty reads of live data with the first
-// answer lost; the share of the line that reads and writes back to back get with answers lost.
+// and time per write; the time a lost answer costs; twenty reads of live data, clean and with
+// the first answer lost; the share of the line that reads and writes back to back get with
+// answers lost; the reads back to back that showed an earlier read's answer.
 //
 // Usage: link_late_echo_bench [random sequences per pace and route, default 1000]
 
@@ -76,8 +77,9 @@ void lost_answer_costs(int writes) {
 
 void reads_and_writes_back_to_back() {
   for (const Route route : kRoutes) {
-    std::printf("  %s: twenty reads of live data, the first answer lost: %.3f s\n",
-                test::route_name(route), test::twenty_reads_first_lost(route));
+    std::printf("  %s: twenty reads of live data %.3f s, the first answer lost %.3f s\n",
+                test::route_name(route), test::twenty_reads(route, false),
+                test::twenty_reads(route, true));
   }
   for (const Route route : kSerialRoutes) {
     for (const double lost : {0.0, 0.01, 0.05}) {
@@ -98,6 +100,18 @@ void reads_and_writes_back_to_back() {
   }
 }
 
+// Reads of live data back to back that showed an earlier read's answer: 1,000 against a
+// controller 40 to 99 ms late; twenty after one read's answers came 99 ms late, the others 60
+// ms late.
+void reads_taking_earlier_answers() {
+  for (const Route route : kRoutes) {
+    std::printf("  %-22s 40-99 ms late: %4d of 1000; 60 ms late, one read 99 ms: %2d of 20\n",
+                test::route_name(route),
+                test::reads_taking_earlier_answers({"", 0.040, 0.099}, route, 1000),
+                test::reads_taking_earlier_answers({"", 0.060, 0.060}, route, 21, 0, 0.099));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,5 +126,7 @@ int main(int argc, char** argv) {
   lost_answer_costs(300);
   std::printf("back to back, answered at once:\n");
   reads_and_writes_back_to_back();
+  std::printf("reads of live data back to back showing an earlier read's answer:\n");
+  reads_taking_earlier_answers();
   return 0;
 }

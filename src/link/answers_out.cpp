@@ -41,10 +41,10 @@ bool AnswersOut::may_answer(std::size_t i, const std::string& answer, double rea
   return echo == echoes_.end() || echo->second.answer == answer;
 }
 
-std::vector<bool> AnswersOut::frames_came(const std::vector<std::string>& frames, double read_at,
-                                          const std::string& taker) {
+std::vector<AnswersOut::Placed> AnswersOut::frames_came(const std::vector<std::string>& frames,
+                                                        double read_at, const std::string& taker) {
   const std::size_t count = attempts_.size();
-  std::vector<bool> in_doubt(frames.size(), false);
+  std::vector<Placed> placed(frames.size());
   std::vector<std::optional<std::size_t>> earliest(frames.size());
   std::vector<bool> passed(count, false);
   const auto of_kind = [&](std::size_t i, const std::string& frame) {
@@ -73,11 +73,14 @@ std::vector<bool> AnswersOut::frames_came(const std::vector<std::string>& frames
       // It answers nothing out that it could (a stray frame, an answer later than allowed for):
       // it may be any attempt's of its kind.
       for (std::size_t i = 0; i < count; ++i) {
-        if (!passed[i] && of_kind(i, frame) && attempts_[i].frame != taker) in_doubt[j] = true;
+        if (!passed[i] && of_kind(i, frame) && attempts_[i].frame != taker) {
+          placed[j].in_doubt = true;
+        }
       }
       continue;
     }
     earliest[j] = first;
+    placed[j].earliest_written = attempts_[*first].written_at;
     for (std::size_t i = 0; i <= *first; ++i) {
       if (of_kind(i, frame)) passed[i] = true;
     }
@@ -96,6 +99,7 @@ std::vector<bool> AnswersOut::frames_came(const std::vector<std::string>& frames
         break;
       }
     }
+    placed[j].latest_written = attempts_[latest].written_at;
     for (std::size_t i = latest; i < count; ++i) {
       if (of_kind(i, frame)) blocked[i] = true;
     }
@@ -103,7 +107,7 @@ std::vector<bool> AnswersOut::frames_came(const std::vector<std::string>& frames
     bool one_request = true;
     for (std::size_t i = *earliest[j]; i <= latest; ++i) {
       if (!may_answer(i, frame, read_at)) continue;
-      if (attempts_[i].frame != taker) in_doubt[j] = true;
+      if (attempts_[i].frame != taker) placed[j].in_doubt = true;
       if (only_bytes && *only_bytes != attempts_[i].frame) one_request = false;
       only_bytes = attempts_[i].frame;
     }
@@ -114,7 +118,13 @@ std::vector<bool> AnswersOut::frames_came(const std::vector<std::string>& frames
   for (std::size_t i = count; i-- > 0;) {
     if (passed[i]) attempts_.erase(attempts_.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  return in_doubt;
+  return placed;
+}
+
+void AnswersOut::answered_own(const std::string& frame, double own_written) {
+  std::erase_if(attempts_, [&](const Attempt& attempt) {
+    return attempt.frame == frame && attempt.written_at <= own_written;
+  });
 }
 
 void AnswersOut::forget_before(double written_before) {

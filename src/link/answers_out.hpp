@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,27 @@ bool has_answer_length(const std::string& frame);
 
 class AnswersOut {
  public:
+  // What the account makes of a frame that came.
+  struct Placed {
+    // It may answer an attempt with other bytes than the taker's (false for a frame that
+    // answers none of its kind).
+    bool in_doubt = false;
+    // When the earliest and the latest attempt it may answer went out; none when it may answer
+    // none.
+    std::optional<double> earliest_written;
+    std::optional<double> latest_written;
+  };
+
   // An attempt of the request `frame` went out at `at`.
   void attempt_written(const std::string& frame, double at);
   // Whole frames that came, in order, all of them in by `read_at`. A frame of another length
-  // than its code's answers settles nothing. Returns, per frame, whether it may answer an
-  // attempt with other bytes than `taker` (false for a frame that answers none of its kind).
-  std::vector<bool> frames_came(const std::vector<std::string>& frames, double read_at,
-                                const std::string& taker);
+  // than its code's answers settles nothing. Returns what it makes of each.
+  std::vector<Placed> frames_came(const std::vector<std::string>& frames, double read_at,
+                                  const std::string& taker);
+  // The answer taken was the one to the attempt of `frame` written at `own_written`, though it
+  // may have been owed to an earlier one of the same bytes: those earlier answers are counted
+  // lost, so no answer still to come is placed before that attempt.
+  void answered_own(const std::string& frame, double own_written);
   // Every answer to the attempts written before `written_before` has come, and what a write's
   // answers carried is kept no longer than that: forgets both. Called only once every frame
   // that came has been matched.

@@ -241,7 +241,8 @@ bool receive_reply_from(LinkChannel& channel) {
 }
 
 bool receive_reply_for(LinkChannel& channel, std::string_view request_frame,
-                       std::size_t expected_length, std::string& kept, AttemptAnswers& answers) {
+                       std::size_t expected_length, std::string& kept, AttemptAnswers& answers,
+                       bool take_answer) {
   const auto taken = take_attempt_input(channel);
   std::string input = std::exchange(kept, std::string());
   if (!taken) return false;
@@ -267,6 +268,7 @@ bool receive_reply_for(LinkChannel& channel, std::string_view request_frame,
   if (!reply) reply = search.earlier ? search.earlier : search.answering;
   // Bytes that hold no frame at all are dropped: no decoder sees them, nothing more is done.
   const bool dropped = !reply && search.other_frames == 0 && taken->counted > 0;
+  if (!take_answer) reply.reset();
   if (reply) {
     const ReplyFrame frame(std::string_view(input).substr(reply->offset, reply->length));
     if (const auto n = check_reply_frame(frame)) decode_frame(frame, *n);
@@ -317,7 +319,7 @@ ReplySearch find_reply(std::string_view input, std::string_view request_frame,
           search.answering = position;
           before_answering = frames_end;
         }
-        if (length == expected_length && !search.expected) search.expected = position;
+        if (length == expected_length) search.expected = position;
       }
     }
     offset += length;

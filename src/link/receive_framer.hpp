@@ -64,8 +64,8 @@ struct FramePosition {
   std::size_t length = 0;
 };
 struct ReplySearch {
-  // The first frame from `own_from` on that answers the request with the whole length the
-  // caller expects.
+  // The last frame from `own_from` on that answers the request with the whole length the
+  // caller expects: the newest, where a late answer to an earlier request came before it.
   std::optional<FramePosition> expected;
   // The first frame from `own_from` on that answers the request, whatever its length.
   std::optional<FramePosition> answering;
@@ -102,15 +102,17 @@ bool receive_reply_from(LinkChannel& channel);
 // went out, see `find_reply`'s `own_from`): only a frame that answers the request reaches
 // the decoders, the attempt's own first (of the expected whole length, then of the length
 // the command table gives), an earlier attempt's when none of its own came, and any answering
-// frame last; other frames are counted. The answering frames that came are added to
-// `answers`, and on return `kept` holds the bytes that may begin an answer still coming in,
-// with all read after them. False when the line failed.
+// frame last; other frames are counted. With `take_answer` false none reaches them (every
+// answer that came may be a late one the request must not take). The answering frames that
+// came are added to `answers`, and on return `kept` holds the bytes that may begin an answer
+// still coming in, with all read after them. False when the line failed.
 struct AttemptAnswers {
   std::vector<std::string> frames;     // every whole answering frame, in the order they came
   std::optional<std::size_t> decoded;  // the one last handed to the decoders
 };
 bool receive_reply_for(LinkChannel& channel, std::string_view request_frame,
-                       std::size_t expected_length, std::string& kept, AttemptAnswers& answers);
+                       std::size_t expected_length, std::string& kept, AttemptAnswers& answers,
+                       bool take_answer = true);
 
 // Field readers for the decoders: the byte (0 to 255) or the word (low byte first, 0 to
 // 65535) at `index`, which advances past what was read.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,8 +34,10 @@ constexpr char kCommandPad = '0';
 constexpr Integer kNoChoice = -1;
 // Longest idle step of a wait: short enough that timers and a reply are served at once.
 constexpr double kIdleStepSeconds = 0.001;
+// One byte's time on the serial line at 38400 baud.
+constexpr double kLineByteSeconds = 10.0 / 38400.0;
 // A channel that reports input at once while nothing new came is slept on in these steps.
-constexpr double kTrickleStepSeconds = 10.0 / 38400.0;
+constexpr double kTrickleStepSeconds = kLineByteSeconds;
 constexpr double kShortestIdleSeconds = 0.00005;
 // How long the line must stay quiet after a spoilt answer before the attempt ends: longer
 // than the gaps in one stream of bytes as a USB adapter hands them over (about 1 ms), short
@@ -87,15 +90,23 @@ void idle_on_channel(LinkChannel& channel, double seconds, std::size_t seen) {
 
 enum class WaitEnd { line_failed, reply_in, answer_spoilt, timed_out };
 
+// Whether the last answer to the request among what came (the kept bytes and what waits) may
+// be a late one to an earlier request.
+using EarlierAnswer = std::function<bool(const std::string& input)>;
+
 // What one request keeps from one attempt to the next.
 struct Exchange {
   std::string kept;        // bytes that may begin an answer still coming in
   int written = 0;         // attempts whose request went out
   AttemptAnswers answers;  // whole frames answering the request that came
+  double first_written = 0;
   double last_written = 0;
   bool fresh = true;  // the next attempt drops what waits first
   // The answer last handed to the decoders may be one to an attempt with other bytes.
   bool decoded_in_doubt = false;
+  // When the attempt's wait first passed over an answer that may be a late one to an earlier
+  // request's attempt.
+  std::optional<double> passed_over_at;
 };
 
 // A controller answers an attempt within this many of the serial line's waits, or never: an
@@ -119,6 +130,9 @@ struct AnswersState {
   // The next request waits until no earlier request of its kind with other bytes can still be
   // answered.
   bool settle_other_bytes = false;
+  // How late the last answer a read surely owed to its own attempt came, where its wait
+  // ended on it: the controller's pace.
+  std::optional<double> read_lateness;
 };
 
 AnswersState& answers_state() {
@@ -131,16 +145,21 @@ AnswersState& answers_state() {
 // frame, and frames that answer something else, are passed over), or the last bytes in are a
 // spoilt answer (the wait then ends once the line stays quiet). A channel that cannot show
 // its input (the relay's datagrams) has its reply once the expected count waits. `seen`
-// becomes the count of bytes looked at, which may have grown since they were counted.
+// becomes the count of bytes looked at, which may have grown since they were counted. An
+// answer that `may_be_earlier` says may be a late one to an earlier request does not end it.
 std::optional<WaitEnd> reply_state(LinkChannel& channel, std::size_t& seen,
                                    std::string_view request_frame, std::size_t count,
-                                   const std::string& kept) {
+                                   const std::string& kept, const EarlierAnswer& may_be_earlier) {
   if (seen == 0) return std::nullopt;
   const auto input = channel.peek_input();
   if (!input) return seen >= count ? std::optional(WaitEnd::reply_in) : std::nullopt;
   seen = input->size();
-  const ReplySearch search = find_reply(kept + *input, request_frame, count, kept.size());
-  if (search.expected) return WaitEnd::reply_in;
+  const std::string all = kept + *input;
+  const ReplySearch search = find_reply(all, request_frame, count, kept.size());
+  if (search.expected) {
+    if (!may_be_earlier || !may_be_earlier(all)) return WaitEnd::reply_in;
+    return std::nullopt;
+  }
   if (search.answer_spoilt) return WaitEnd::answer_spoilt;
   return std::nullopt;
 }
@@ -152,7 +171,8 @@ std::optional<WaitEnd> reply_state(LinkChannel& channel, std::size_t& seen,
 // been quiet for a moment after it: bytes that keep coming after it (more noise, the answer)
 // show that it is no answer.
 WaitEnd wait_for_reply(LinkChannel& channel, double timeout_seconds, std::string_view request_frame,
-                       Integer count, const std::string& kept) {
+                       Integer count, const std::string& kept,
+                       const EarlierAnswer& may_be_earlier) {
   const double start = ui::clock().monotonic_seconds();
   const auto expected = static_cast<std::size_t>(std::max<Integer>(count, 0));
   std::size_t seen = 0;
@@ -166,7 +186,7 @@ WaitEnd wait_for_reply(LinkChannel& channel, double timeout_seconds, std::string
     if (*waiting != seen) {
       seen = *waiting;
       last_arrival = now;
-      const auto end = reply_state(channel, seen, request_frame, expected, kept);
+      const auto end = reply_state(channel, seen, request_frame, expected, kept, may_be_earlier);
       if (end == WaitEnd::reply_in) return *end;
       spoilt_last = end == WaitEnd::answer_spoilt;
     }
@@ -188,6 +208,39 @@ double latest_answer_seconds() {
   return kLatestAnswerWaits * serial_link_channel().reply_timeout_seconds();
 }
 
+const CommandInfo* row_of(const std::string& frame) {
+  return find_command(static_cast<std::uint8_t>(frame[2]));
+}
+
+// A write's echo carries what it wrote, the same every time, so a late echo of the same
+// bytes shows what the request's own would; a read's answer carries what the controller has
+// at the time.
+bool is_write_request(const std::string& frame) {
+  const CommandInfo* row = row_of(frame);
+  return row != nullptr && row->kind == CommandKind::write;
+}
+
+// The time a whole answer to `frame` takes on the serial line.
+double answer_line_seconds(const std::string& frame) {
+  const CommandInfo* row = row_of(frame);
+  return row != nullptr ? (row->reply_length + 2) * kLineByteSeconds : 0;
+}
+
+// Whether the last whole answer to `frame` among `frames` may be a late one to an attempt of
+// an earlier request: the account places it no later than such an attempt.
+bool last_answer_may_be_earlier(const AnswersOut& out, const std::vector<std::string>& frames,
+                                const std::string& frame, double first_written) {
+  AnswersOut seen = out;
+  const std::vector<AnswersOut::Placed> placed =
+      seen.frames_came(frames, ui::clock().monotonic_seconds(), frame);
+  for (std::size_t j = frames.size(); j-- > 0;) {
+    if (!has_answer_length(frames[j]) || !reply_answers_request(frame, frames[j])) continue;
+    const std::optional<double>& earliest = placed[j].earliest_written;
+    return earliest && *earliest < first_written;
+  }
+  return false;
+}
+
 // The whole frames among `frames` that answer `frame` with its code's length.
 int answers_to(const std::vector<std::string>& frames, const std::string& frame) {
   return static_cast<int>(std::count_if(frames.begin(), frames.end(), [&](const std::string& f) {
@@ -196,11 +249,11 @@ int answers_to(const std::vector<std::string>& frames, const std::string& frame)
 }
 
 // Before a request, notes the answers that came since the last one, whatever they answer, and
-// forgets the attempts no answer can still come to. Right after a request with the same bytes
-// that wrote more attempts than it took answers, it first waits until the missing ones have
-// come or that request's last time-out has passed: a poll's answer a little late comes then,
-// and the poll reads the newer value. So a lost answer costs its own retry and at most one
-// more wait, once. Asked to (`settle_other_bytes`), it waits until no attempt of the kind with
+// forgets the attempts no answer can still come to. Right after a write of the same bytes that
+// wrote more attempts than it took echoes, it first waits until the missing ones have come or
+// that write's last time-out has passed. (A read waits inside its attempt instead, see
+// `run_attempt`.) So a lost answer costs its own retry and at most one more wait, once. Asked
+// to (`settle_other_bytes`), it waits until no attempt of the kind with
 // other bytes can still be answered. Through the relay nothing comes between requests (a late
 // answer waits at the relay for the next one), so only the second wait applies there: once the
 // latest time has passed since those attempts, the next datagram brings whatever is owed to
@@ -226,7 +279,8 @@ void settle_answers_out(LinkChannel& channel, const std::string& frame) {
     if (stream) seen.forget_before(now - latest);
     const bool settled = state.settle_other_bytes
                              ? !seen.other_bytes_may_come(frame, now - latest)
-                             : !stream || frame != state.last_frame || now >= state.last_until ||
+                             : !stream || frame != state.last_frame || !is_write_request(frame) ||
+                                   now >= state.last_until ||
                                    answers_to(frames, frame) >= state.last_missing;
     if (settled || now >= latest_end) {
       state.out = std::move(seen);
@@ -297,6 +351,29 @@ void act_on_failure_choice(Integer choice) {
   }
 }
 
+// After a read's attempt on the line took `taken`: an answer its wait ended on that can only be
+// its own tells the controller's pace. One it passed over for the whole wait, with room after
+// it for the read's own and none came, that came at that pace, is taken for the read's own:
+// the earlier request's answer counts as lost, so a lost answer costs this one wait once, not
+// one at every read after it. One that came sooner than the pace after the read went out is
+// more likely the earlier request's, and the read's own may still come: the next read passes
+// it over in turn.
+void note_read_answer(const std::string& frame, const Exchange& exchange, WaitEnd end,
+                      const AnswersOut::Placed& taken, bool room_after, double now) {
+  if (!taken.earliest_written) return;
+  std::optional<double>& pace = answers_state().read_lateness;
+  const double earliest = *taken.earliest_written;
+  const bool own_request = earliest >= exchange.first_written;
+  if (end == WaitEnd::reply_in && own_request && taken.latest_written == earliest) {
+    pace = now - earliest;
+  }
+  if (end != WaitEnd::timed_out || own_request || !room_after) return;
+  const double came_after = *exchange.passed_over_at - exchange.last_written;
+  if (!pace || came_after + answer_line_seconds(frame) >= *pace) {
+    answers_state().out.answered_own(frame, exchange.last_written);
+  }
+}
+
 // One attempt: send, wait, count, frame. Before the first attempt (and after a line failure)
 // whatever waits is stale (the rest of an earlier reply, a late answer) and is dropped; what
 // comes later is sorted out by the framing. Between attempts nothing is dropped: what waits
@@ -304,6 +381,12 @@ void act_on_failure_choice(Integer choice) {
 // answer that runs on from one attempt into the next is passed over whole, never cut into a
 // tail that could look like a spoilt answer. On a channel of datagrams every attempt starts
 // afresh. False when the line failed (also when a lost port cannot be opened again).
+//
+// On the line, a read's answer that the account may place with an earlier request's attempt
+// (a late answer to the read before, or one after a lost answer) does not end the wait: the
+// read's own answer may still come within it, and then that newer one is taken. When the wait
+// runs out without another, the one passed over is taken (see `note_read_answer`), unless it
+// came too near the end for the read's own to have come after it.
 bool run_attempt(LinkChannel& channel, const std::string& frame, Integer expected_length,
                  Exchange& exchange) {
   const bool stream = channel.carries_byte_stream();
@@ -320,12 +403,26 @@ bool run_attempt(LinkChannel& channel, const std::string& frame, Integer expecte
   if (!channel.send_frame(frame, expected_length)) return false;
   ++exchange.written;
   exchange.last_written = ui::clock().monotonic_seconds();
+  if (exchange.written == 1) exchange.first_written = exchange.last_written;
+  exchange.passed_over_at.reset();
   AnswersOut& out = answers_state().out;
   out.attempt_written(frame, exchange.last_written);
   tx_byte_counts[0] += static_cast<std::int64_t>(frame.size());
   tx_byte_counts[1] += static_cast<std::int64_t>(frame.size());
-  const WaitEnd end = wait_for_reply(channel, channel.reply_timeout_seconds(), frame,
-                                     expected_length, exchange.kept);
+  // A read's wait passes over an answer that may be a late one to an earlier request.
+  EarlierAnswer may_be_earlier;
+  if (stream && !is_write_request(frame)) {
+    may_be_earlier = [&](const std::string& input) {
+      if (!last_answer_may_be_earlier(out, whole_frames(input), frame, exchange.first_written)) {
+        return false;
+      }
+      if (!exchange.passed_over_at) exchange.passed_over_at = ui::clock().monotonic_seconds();
+      return true;
+    };
+  }
+  const double timeout = channel.reply_timeout_seconds();
+  const WaitEnd end =
+      wait_for_reply(channel, timeout, frame, expected_length, exchange.kept, may_be_earlier);
   if (end == WaitEnd::line_failed) return false;
   const auto waiting = channel.bytes_waiting();
   if (!waiting) return false;
@@ -333,16 +430,25 @@ bool run_attempt(LinkChannel& channel, const std::string& frame, Integer expecte
   rx_byte_counts[1] += static_cast<std::int64_t>(*waiting);
   AttemptAnswers& answers = exchange.answers;
   const std::size_t before = answers.frames.size();
+  // An answer passed over with no room left in the wait for the whole of the read's own may be
+  // a late one to the read before while its own is still coming: it is not taken, and the
+  // read tries again.
+  const bool room_after =
+      exchange.passed_over_at &&
+      *exchange.passed_over_at + answer_line_seconds(frame) <= exchange.last_written + timeout;
+  const bool passed_over_last = end == WaitEnd::timed_out && exchange.passed_over_at && !room_after;
   const bool received = receive_reply_for(
       channel, frame, static_cast<std::size_t>(std::max<Integer>(expected_length, 0)),
-      exchange.kept, answers);
+      exchange.kept, answers, !passed_over_last);
   // Every whole frame that came is matched before any attempt is forgotten.
   const double now = ui::clock().monotonic_seconds();
   const std::vector<std::string> came(answers.frames.begin() + static_cast<std::ptrdiff_t>(before),
                                       answers.frames.end());
-  const std::vector<bool> in_doubt = out.frames_came(came, now, frame);
+  const std::vector<AnswersOut::Placed> placed = out.frames_came(came, now, frame);
   if (answers.decoded && *answers.decoded >= before) {
-    exchange.decoded_in_doubt = in_doubt[*answers.decoded - before];
+    const AnswersOut::Placed& taken = placed[*answers.decoded - before];
+    exchange.decoded_in_doubt = taken.in_doubt;
+    if (may_be_earlier) note_read_answer(frame, exchange, end, taken, room_after, now);
   }
   // On the line every answer to an attempt older than the latest time has come by now. The
   // relay read its line after this attempt reached it, so its datagram holds whatever was owed

@@ -29,7 +29,7 @@ std::string echo_of(int value, bool one_byte_short = false) {
 
 // w: a write of `value` went out at `at`; a: its echo came, read at `at` by the write of
 // `taker`, in doubt or not; s: the same, one byte short; f: everything written before `at` has
-// been answered.
+// been answered; o: the echo taken was the one to the write of `value` at `at`.
 struct Step {
   char what;
   int value;
@@ -85,6 +85,20 @@ TEST(AnswersOutTest, AnEchoIsInDoubtExactlyWhenItMayAnswerAWriteOfOtherBytes) {
         {'a', 140, 0.25, 140, false}},
        140,
        false},
+      {"an echo that the first write of its bytes or a later one may be owed, with other bytes "
+       "between",
+       {{'w', 150, 0}, {'w', 140, 0.1}, {'w', 150, 0.2}, {'a', 150, 0.25, 150, true}},
+       150,
+       true},
+      {"an echo taken for its own leaves nothing owed to earlier writes of its bytes",
+       {{'w', 150, 0},
+        {'w', 150, 0.1},
+        {'a', 150, 0.12, 150, false},
+        {'o', 150, 0.1},
+        {'w', 140, 0.2},
+        {'a', 150, 0.25, 140, false}},
+       140,
+       false},
       {"a frame of the wrong length settles nothing",
        {{'w', 150, 0}, {'w', 140, 0.2}, {'s', 140, 0.25, 140, false}},
        140,
@@ -105,10 +119,13 @@ TEST(AnswersOutTest, AnEchoIsInDoubtExactlyWhenItMayAnswerAWriteOfOtherBytes) {
         out.attempt_written(write_of(step.value), step.at);
       } else if (step.what == 'f') {
         out.forget_before(step.at);
+      } else if (step.what == 'o') {
+        out.answered_own(write_of(step.value), step.at);
       } else {
-        const std::vector<bool> in_doubt =
+        const std::vector<AnswersOut::Placed> placed =
             out.frames_came({echo_of(step.value, step.what == 's')}, step.at, write_of(step.taker));
-        EXPECT_EQ(in_doubt, std::vector<bool>{step.in_doubt}) << c.name << " at " << step.at;
+        ASSERT_EQ(placed.size(), 1U);
+        EXPECT_EQ(placed[0].in_doubt, step.in_doubt) << c.name << " at " << step.at;
       }
     }
     EXPECT_EQ(

@@ -88,6 +88,10 @@ struct Answer {
   double start = 0;
 };
 
+// Where a live data answer carries its request's number (the unsmoothed rpm word), so that
+// what a read shows tells whose answer it took.
+constexpr std::size_t kRequestNumberAt = 27;
+
 // The controller behind the line: memory writes ('e') and live data reads ('A').
 class LateController {
  public:
@@ -98,8 +102,11 @@ class LateController {
   // every request, so runs that differ only in the losses draw the same delays.
   std::optional<Answer> answer(const std::string& frame, double in_at) {
     ++requests;
-    const double delay =
-        std::uniform_real_distribution<double>(pace_.earliest, pace_.latest)(delays_);
+    double delay = std::uniform_real_distribution<double>(pace_.earliest, pace_.latest)(delays_);
+    if (slow_answers_ > 0) {
+      --slow_answers_;
+      delay = slow_delay_;
+    }
     const double roll = std::uniform_real_distribution<double>(0, 1)(losses_);
     std::string payload;
     if (frame[2] == 'e') {
@@ -109,6 +116,8 @@ class LateController {
       payload = bytes({address, 0, held_[address]});
     } else {
       payload.assign(60, '\0');
+      payload[kRequestNumberAt] = static_cast<char>(requests & 0xFF);
+      payload[kRequestNumberAt + 1] = static_cast<char>(requests >> 8);
     }
     if (std::exchange(lose_next_, false) || roll < pace_.lost) {
       ++answers_lost;
@@ -126,6 +135,11 @@ class LateController {
     return found == held_.end() ? -1 : found->second;
   }
   void lose_next_answer() { lose_next_ = true; }
+  // The next `answers` answers come `delay` s late.
+  void slow_next(int answers, double delay) {
+    slow_answers_ = answers;
+    slow_delay_ = delay;
+  }
 
   int requests = 0;
   int write_frames = 0;
@@ -137,6 +151,8 @@ class LateController {
   std::mt19937 losses_;
   std::map<int, int> held_;
   bool lose_next_ = false;
+  int slow_answers_ = 0;
+  double slow_delay_ = 0;
 };
 
 // The relay console as it serves a datagram: it writes the frame to its serial line (the
@@ -252,6 +268,13 @@ class LateAnswerConsole final : public PacedConsole {
   }
   // One read of live data, as the polls ask it.
   static void read_live_data() { ecu::send_command(std::string(1, 'A')); }
+  // One read of live data; whether it showed the answer to an earlier read's request.
+  bool read_took_earlier_answer() {
+    const int first_own = controller_.requests + 1;
+    ecu::engine_rpm_raw = -1;
+    read_live_data();
+    return ecu::engine_rpm_raw >= 0 && ecu::engine_rpm_raw < static_cast<float>(first_own);
+  }
   void pause(double seconds) {
     clock_->advance(seconds);
     paced_->hand_over_landed(*line_);
@@ -356,11 +379,25 @@ inline double seconds_per_lost_answer(double delay, double lost, Route route, in
   return answers_lost == 0 ? 0 : (with_losses - without) / answers_lost;
 }
 
+// `reads` reads of live data back to back against a controller answering at `pace`, the
+// answers to `slow_answers` requests from the `slow_read`-th read's first on `slow` s late: the
+// reads that showed an earlier read's answer.
+inline int reads_taking_earlier_answers(const ControllerPace& pace, Route route, int reads,
+                                        int slow_read = -1, double slow = 0, int slow_answers = 2) {
+  LateAnswerConsole console(pace, route, 5);
+  int earlier = 0;
+  for (int n = 0; n < reads; ++n) {
+    if (n == slow_read) console.controller().slow_next(slow_answers, slow);
+    if (console.read_took_earlier_answer()) ++earlier;
+  }
+  return earlier;
+}
+
 // Twenty reads of live data back to back against a controller answering at once, the first
-// attempt's answer lost: the time they take.
-inline double twenty_reads_first_lost(Route route) {
+// attempt's answer lost or not: the time they take.
+inline double twenty_reads(Route route, bool first_lost) {
   LateAnswerConsole console({}, route, 1);
-  console.controller().lose_next_answer();
+  if (first_lost) console.controller().lose_next_answer();
   const double start = console.now();
   for (int n = 0; n < 20; ++n) LateAnswerConsole::read_live_data();
   return console.now() - start;

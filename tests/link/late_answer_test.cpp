@@ -91,11 +91,50 @@ TEST_F(LateAnswerTest, ALostAnswerCostsItsRetryAndAtMostOneMoreWait) {
           << named(route, late(delay));
     }
     if (route == Route::adapter_chunks) continue;
-    EXPECT_LT(test::twenty_reads_first_lost(route), 2 * wait + 0.39) << test::route_name(route);
+    const double clean = test::twenty_reads(route, false);
+    const double first_lost = test::twenty_reads(route, true);
+    EXPECT_LT(first_lost - clean, route == Route::relay ? 2 * wait : 0.25)
+        << test::route_name(route);
   }
   // Back to back, reads get 95 % of the line with nothing lost.
   EXPECT_GE(test::read_line_share(0.01, Route::byte_by_byte, 500), 0.80);
   EXPECT_GE(test::read_line_share(0.05, Route::byte_by_byte, 500), 0.60);
+}
+
+// Reads of live data back to back, each answer carrying its request's number: a read shows
+// the answer to its own request whenever that comes within the wait, and a late answer to an
+// earlier read is never taken for a later read's own, after one read's answers came late (the
+// first too late for its wait, the second for the next read's), after one late answer, and
+// with answers lost. Where answers often come later than the wait, few reads show an earlier
+// one (192 of 1,000 in 16 ms chunks when the reads counted the frames taken). Through the relay
+// only where its datagrams keep to one answer each: after a lone late answer the relay, which
+// sends as soon as the count expected waits, hands each read the answer to the one before.
+TEST_F(LateAnswerTest, EachReadShowsItsOwnAnswerWhenItComesWithinTheWait) {
+  struct Case {
+    test::ControllerPace pace;
+    double slow;
+    int slow_answers;
+    int reads;
+    int most;
+    bool through_relay;
+  };
+  const Case cases[] = {
+      {{"60 ms late, one read's answers 99 ms", 0.060, 0.060}, 0.099, 2, 200, 0, true},
+      {{"40 ms late, one read's answers 99 ms", 0.040, 0.040}, 0.099, 2, 200, 0, true},
+      {{"60 ms late, one answer 99 ms", 0.060, 0.060}, 0.099, 1, 200, 0, false},
+      {{"0-80 ms late, one read's answers 150 ms", 0, 0.080}, 0.150, 2, 200, 0, true},
+      {{"0-80 ms late, 5 % lost", 0, 0.080, 0.05}, 0, 0, 1000, 0, true},
+      {{"40-99 ms late", 0.040, 0.099}, 0, 0, 1000, 100, false},
+  };
+  for (const Route route : kRoutes) {
+    for (const Case& c : cases) {
+      if (route == Route::relay && !c.through_relay) continue;
+      EXPECT_LE(
+          test::reads_taking_earlier_answers(c.pace, route, c.reads, 5, c.slow, c.slow_answers),
+          c.most)
+          << named(route, c.pace.name);
+    }
+  }
 }
 
 }  // namespace
