@@ -906,6 +906,18 @@ QWidget* FormWindow::widget_for(const ui::Control& control) const {
   return found == bindings_.end() ? nullptr : found->second.widget;
 }
 
+const ui::Control* FormWindow::text_item_of(const QWidget* widget) const {
+  for (; widget != nullptr && widget != this; widget = widget->parentWidget()) {
+    for (const auto& [control, binding] : bindings_) {
+      if (binding.widget == widget &&
+          (binding.kind == ui::ControlKind::text_box || binding.kind == ui::ControlKind::grid)) {
+        return control;
+      }
+    }
+  }
+  return nullptr;
+}
+
 QAction* FormWindow::action_for(const ui::MenuItem& item) const {
   auto found = actions_.find(&item);
   return found == actions_.end() ? nullptr : found->second;

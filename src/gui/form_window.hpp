@@ -44,6 +44,8 @@ class FormWindow : public QMainWindow {
   // action of a menu item, and the area the form's own controls sit on.
   [[nodiscard]] QWidget* widget_for(const ui::Control& control) const;
   [[nodiscard]] QAction* action_for(const ui::MenuItem& item) const;
+  // The text box or grid a widget shows or is part of (a grid's cell editor), or nullptr.
+  [[nodiscard]] const ui::Control* text_item_of(const QWidget* widget) const;
   [[nodiscard]] QWidget* canvas() const { return canvas_; }
 
   // Size of the window's frame and title bar, which the form's outer size includes.

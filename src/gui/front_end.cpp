@@ -40,6 +40,11 @@ FrontEnd::FrontEnd(Dialogs dialogs)
     application->installEventFilter(&input_gate_);
     input_gate_.set_bracketing_window_system_input(true);
     input_gate_.set_pointer_server(X11PointerServer::of_this_display());
+    input_gate_.set_item_of([](const QWidget* widget) -> const void* {
+      const auto* window =
+          widget != nullptr ? dynamic_cast<const FormWindow*>(widget->window()) : nullptr;
+      return window != nullptr ? window->text_item_of(widget) : nullptr;
+    });
   }
   tick_timer_.setTimerType(Qt::PreciseTimer);
   tick_timer_.setSingleShot(true);

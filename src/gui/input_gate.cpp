@@ -248,6 +248,30 @@ Aim aim_of(const QObject* window, const QEvent& event) {
   return aim;
 }
 
+// The field or grid the input goes to, as far as it can be told as it is made: the one with
+// the focus for a key, the one under the pointer for a press; none for input that can neither
+// type nor move the focus.
+const void* item_aimed_at(const InputGate::ItemOf& item_of, const QObject* window,
+                          const QEvent& event, const Aim& aim) {
+  switch (event.type()) {
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyRelease:
+    case QEvent::TouchUpdate:
+    case QEvent::TabletMove:
+      return ui::EventLoop::no_item();
+    default:
+      break;
+  }
+  if (!item_of) return nullptr;
+  if (is_key(event.type())) return aim.has_focus ? item_of(aim.focus) : nullptr;
+  const QWidget* top = widget_of_window(window);
+  const std::optional<QPointF> point = event_point(event);
+  if (top == nullptr || !point || !aims_at_a_control(event.type())) return nullptr;
+  return item_of(top->childAt(point->toPoint()));
+}
+
 // A key press comes due: the window system first offers it to the shortcuts (menu access
 // keys, menu items' keys), as it does with a key as it is typed, then to the control it
 // was typed into.
@@ -552,7 +576,9 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
   if (awaiting_late_click && (is_key(event->type()) || is_pointer_input(event->type()))) {
     post_while_awaiting_late_click(watched, *event, std::move(deliver_when_due));
   } else {
-    ui::event_loop().post_user_input(std::move(deliver_when_due), effect_on_text(watched, *event));
+    ui::event_loop().post_user_input(
+        std::move(deliver_when_due), effect_on_text(watched, *event),
+        ui::event_loop().item_kept(item_aimed_at(item_of_, watched, *event, aim)));
   }
   return true;
 }

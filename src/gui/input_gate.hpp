@@ -54,6 +54,11 @@ class InputGate final : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // The model's field or grid a widget belongs to (nullptr: none), so that queued input says
+  // which item it goes to where that is known.
+  using ItemOf = std::function<const void*(const QWidget* widget)>;
+  void set_item_of(ItemOf item_of) { item_of_ = std::move(item_of); }
+
   // The server asked whether a click is still held back; without one no key waits for a click.
   void set_pointer_server(std::unique_ptr<PointerServer> server);
 
@@ -85,6 +90,7 @@ class InputGate final : public QObject {
 
   DialogDelivery deliver_to_dialog_;
   bool holding_ = false;
+  ItemOf item_of_;
   std::unique_ptr<InputBracket> bracket_;
   // How often input delivered from the queue moved the focus: a key whose control lost the
   // focus to anything else (a program's own focus change while the key waited) still goes

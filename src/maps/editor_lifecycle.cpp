@@ -126,15 +126,15 @@ const std::string* EditorLifecycle::asked_text(const ui::TextBox& field) const {
   return asked(key(field));
 }
 
-bool EditorLifecycle::at_since_ask(const ui::UserEdits& edits) const {
-  return edits.at_since(asked_edits_) || ui::event_loop().edit_input_waits();
+bool EditorLifecycle::at_since_ask(const ui::UserEdits& edits, const ui::Control& item) const {
+  return edits.at_since(asked_edits_) || ui::event_loop().edit_input_waits_for(&item);
 }
 
 bool EditorLifecycle::send_write(const std::string& command, ui::WriteHold& hold,
-                                 ui::UserEdits& edits) {
+                                 ui::UserEdits& edits, const ui::Control& item) {
   // The pass writes what the user had typed at the ask; a later edit stays the user's.
   edits.take(asked_edits_);
-  return send_until_echoed(command, &hold, [&] { hold.end(!at_since_ask(edits)); });
+  return send_until_echoed(command, &hold, [&] { hold.end(!at_since_ask(edits, item)); });
 }
 
 bool EditorLifecycle::send_write(GridEditing& cells, int i, const std::string& command) {
@@ -144,16 +144,16 @@ bool EditorLifecycle::send_write(GridEditing& cells, int i, const std::string& c
   ui::UserEdits* edits = grid.cell_user_edits(row, col);
   if (edits == nullptr) return send_write(command);
   ui::WriteHold hold(grid, row, col);
-  return send_write(command, hold, *edits);
+  return send_write(command, hold, *edits, grid);
 }
 
 bool EditorLifecycle::send_write(ui::TextBox& field, const std::string& command) {
   ui::WriteHold hold(field);
-  return send_write(command, hold, field.user_edits());
+  return send_write(command, hold, field.user_edits(), field);
 }
 
 void EditorLifecycle::put_back(ui::TextBox& field, const std::string& text) {
-  if (at_since_ask(field.user_edits())) return;
+  if (at_since_ask(field.user_edits(), field)) return;
   field.user_edits().take(asked_edits_);
   field.set_text(text);
 }

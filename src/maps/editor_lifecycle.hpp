@@ -8,8 +8,9 @@
 //   is remembered, and one more pass runs when the running one ends (never two at once). A
 //   pass writes each field and cell as it read when its Update was asked for: one typed into
 //   after that, or half typed then, is left marked for the next pass. The echo of a write
-//   changes nothing of an item the user has edited since the ask or may edit next (input
-//   that may edit waits): what the user types always lands on the text the user sees. What
+//   changes nothing of an item the user has edited or keyed into since the ask or may edit
+//   next (input that may edit it waits): what the user types always lands on the text the
+//   user sees. What
 //   the editor changes itself (a limit, a value confirmed in a question, a cell emptied and
 //   written as 0) and a focus change are no edits: the echo shows there.
 // - A close through the frame during the read or an Update takes the window off the screen
@@ -81,9 +82,9 @@ class EditorLifecycle {
   // reply came. One write per item; its echo shows what the controller holds. Only an echo
   // that may be a late one to an earlier write of the item with other bytes has the write go
   // once more, once the earlier writes' echoes have come or are lost. What the echo writes to
-  // the item is held until it is in, and dropped when the user has edited the item since the
-  // ask or input that may edit it waits: the item keeps the user's text and stays marked for
-  // the next pass.
+  // the item is held until it is in, and dropped when the user has edited or keyed into the
+  // item since the ask or input that may edit it waits: the item keeps the user's text and
+  // stays marked for the next pass.
   bool send_write(GridEditing& cells, int i, const std::string& command);
   bool send_write(ui::TextBox& field, const std::string& command);
   // While a pass runs: shows `text` (a limit) in place of the asked text, unless the user has
@@ -110,8 +111,9 @@ class EditorLifecycle {
   [[nodiscard]] const std::string* asked(Item item) const;
   // The user has edited the item since the running pass was asked for, or keyed or clicked
   // into it, or may be about to.
-  [[nodiscard]] bool at_since_ask(const ui::UserEdits& edits) const;
-  bool send_write(const std::string& command, ui::WriteHold& hold, ui::UserEdits& edits);
+  [[nodiscard]] bool at_since_ask(const ui::UserEdits& edits, const ui::Control& item) const;
+  bool send_write(const std::string& command, ui::WriteHold& hold, ui::UserEdits& edits,
+                  const ui::Control& item);
   void unload_if_closed();
 
   ViewForm& window_;

@@ -58,14 +58,30 @@ void EventLoop::remove_source(SourceId id) {
   sources_.erase(id);
 }
 
-void EventLoop::post_user_input(std::function<void()> action, InputEffect effect) {
-  user_input_.push_back({next_input_sequence_++, std::move(action), std::nullopt, effect});
+void EventLoop::post_user_input(std::function<void()> action, InputEffect effect,
+                                const void* item) {
+  user_input_.push_back({next_input_sequence_++, std::move(action), std::nullopt, effect, item});
   work_scheduled();
 }
 
-bool EventLoop::edit_input_waits() const {
-  return std::any_of(user_input_.begin(), user_input_.end(), [](const QueuedInput& queued) {
-    return queued.effect == InputEffect::may_edit;
+const void* EventLoop::no_item() {
+  static const char tag = 0;
+  return &tag;
+}
+
+const void* EventLoop::item_kept(const void* aimed_at) const {
+  if (aimed_at == no_item()) return aimed_at;
+  const bool alone =
+      std::all_of(user_input_.begin(), user_input_.end(), [aimed_at](const QueuedInput& queued) {
+        return queued.item == no_item() || (queued.item != nullptr && queued.item == aimed_at);
+      });
+  return alone ? aimed_at : nullptr;
+}
+
+bool EventLoop::edit_input_waits_for(const void* item) const {
+  return std::any_of(user_input_.begin(), user_input_.end(), [item](const QueuedInput& queued) {
+    return queued.effect == InputEffect::may_edit &&
+           (queued.item == nullptr || queued.item == item);
   });
 }
 

@@ -59,16 +59,25 @@ class EventLoop {
   enum class InputEffect : std::uint8_t { may_edit, leaves_text };
   // Input from the user (scripted by tests, or queued by a front-end): runs only on a pass
   // that allows user input, one action a pass, in order of arrival; an exception it throws
-  // is reported.
-  void post_user_input(std::function<void()> action, InputEffect effect = InputEffect::may_edit);
+  // is reported. `item` is the field or grid it goes to, where that is known as it is queued
+  // (`item_kept`); nullptr when it may go to any.
+  void post_user_input(std::function<void()> action, InputEffect effect = InputEffect::may_edit,
+                       const void* item = nullptr);
   // Input that runs before any that waits, as the rest of the input being delivered (a
   // menu's command, once the menu has finished with the choice): a serve that runs that
   // input runs this too.
   void post_user_input_first(std::function<void()> action);
   [[nodiscard]] bool has_pending_user_input() const { return !user_input_.empty(); }
-  // Whether an input that may edit waits in the queue: where it goes is known only once it
-  // runs, so it may be for any field or cell.
-  [[nodiscard]] bool edit_input_waits() const;
+  // The item an input made now goes to: `aimed_at` (the field a key is typed into, the one a
+  // press is aimed at), unless input waiting before it is aimed elsewhere or anywhere and so
+  // may move the focus first (a click, Tab, a command); then nullptr.
+  [[nodiscard]] const void* item_kept(const void* aimed_at) const;
+  // What an input that goes to no field or grid and cannot move the focus (a move, a wheel
+  // turn, a key's release) is aimed at: `item_kept` looks past it.
+  [[nodiscard]] static const void* no_item();
+  // Whether an input that may edit the field or grid `item` waits: one that goes to it, or to
+  // an item not known as it was queued.
+  [[nodiscard]] bool edit_input_waits_for(const void* item) const;
 
   // A click the window system still holds back while the keys typed after it come on (a
   // window manager that raises a window on a click holds the pointer until it has done so,
@@ -224,6 +233,7 @@ class EventLoop {
     // Set for a key queued while a late click was awaited: the window system's time of it.
     std::optional<std::uint64_t> key_time_behind_late_click = std::nullopt;
     InputEffect effect = InputEffect::may_edit;
+    const void* item = nullptr;
   };
   std::deque<QueuedInput> user_input_;
   std::uint64_t next_input_sequence_ = 0;

@@ -185,35 +185,48 @@ TEST_F(InputOrderTest, KeysArriveInOrderAndStayWithTheFieldTheyWereTypedInto) {
   EXPECT_EQ(form.txt_second.text(), "5") << "the user's Tab moved the keys after it on";
 }
 
-// Input held during a request says whether it may change a field's text, so an echo that
-// comes meanwhile gives way only to what may: a key that types, a click into a field. A
-// modifier key alone, a focus the program or the window system moves, a click on a button
-// leave the text alone.
-TEST_F(InputOrderTest, HeldInputSaysWhetherItMayChangeAFieldsText) {
+// Input held during a request says whether it may change a field's text, and which, so an
+// echo that comes meanwhile gives way only to what may change its field: a key typed into it,
+// a click into it, or a key whose field cannot be told as it is made (a click or a command
+// waits before it and may move the focus). A modifier key alone, a key typed into another
+// field, a focus moved, a click on a button leave the first field's text alone.
+TEST_F(InputOrderTest, HeldInputSaysWhichFieldItMayChange) {
   OrderForm& form = open();
-  focus(form.txt_first);
-  drain();
   struct Case {
     const char* what;
+    ui::TextBox* focused;
     std::function<void()> input;
-    bool may_edit;
+    bool may_edit_first;
   };
+  const auto click = [&](const ui::Control& control) { post_click_at(centre_of(control)); };
   const Case cases[] = {
-      {"Shift alone", [&] { post_key(Qt::Key_Shift, Qt::ShiftModifier); }, false},
-      {"Ctrl alone", [&] { post_key(Qt::Key_Control, Qt::ControlModifier); }, false},
-      {"a digit", [&] { post_key('5'); }, true},
-      {"the focus moved", [&] { focus(form.txt_second); }, false},
-      {"a click on a button", [&] { post_click_at(centre_of(form.cmd_apply)); }, false},
-      {"a click into a field", [&] { post_click_at(centre_of(form.txt_first)); }, true},
+      {"Shift alone", &form.txt_first, [&] { post_key(Qt::Key_Shift, Qt::ShiftModifier); }, false},
+      {"Ctrl alone", &form.txt_first, [&] { post_key(Qt::Key_Control, Qt::ControlModifier); },
+       false},
+      {"a digit", &form.txt_first, [&] { post_key('5'); }, true},
+      {"a digit into the other field", &form.txt_second, [&] { type("56"); }, false},
+      {"the focus moved", &form.txt_first, [&] { focus(form.txt_second); }, false},
+      {"a click on a button", &form.txt_first, [&] { click(form.cmd_apply); }, false},
+      {"a click into the field", &form.txt_second, [&] { click(form.txt_first); }, true},
+      {"a click into the other field", &form.txt_first, [&] { click(form.txt_second); }, false},
+      {"a digit after a click on a button", &form.txt_second,
+       [&] {
+         click(form.cmd_apply);
+         post_key('5');
+       },
+       true},
   };
   for (const Case& c : cases) {
+    focus(*c.focused);
+    drain();
     bool waits = false;
     during_request([&] {
       c.input();
       process_qt_events();
-      waits = ui::event_loop().edit_input_waits();
+      waits =
+          ui::event_loop().edit_input_waits_for(&static_cast<const ui::Control&>(form.txt_first));
     });
-    EXPECT_EQ(waits, c.may_edit) << c.what;
+    EXPECT_EQ(waits, c.may_edit_first) << c.what;
     drain();
   }
 }
