@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/config_wire_fixture.hpp"
@@ -207,45 +208,45 @@ TEST_F(WriteRulesTest, OnlyTheUsersOwnEditsKeepAFieldFromTheAnswersThatLandOnIt)
   EXPECT_EQ(new_commands(), Commands{}) << "the cold pulses asked about again, and No";
   EXPECT_EQ(desktop->shown_messages.size(), 4U);
 
-  // Crank Wheel Code typed while the full scale's write is out: the read after it leaves it.
-  t.num_pulses_cold.set_text("1");
-  t.full_scale_rpm.set_text("7000");
-  controller().set_reply_delay(0.15);
-  bool typed = false;
-  const test::TickForm user([&] {
-    const std::vector<std::string> sent = commands_since(0);
-    if (typed || sent.empty() || sent.back()[0] != 0x7D) return;
-    typed = true;
-    ui::event_loop().post_user_input([&t] { t.trigs_per_rev.set_text("24"); });
-  });
-  t.Command3d1.click();
-  EXPECT_EQ(t.trigs_per_rev.text(), "24");
-  EXPECT_EQ(t.trigs_per_rev.back_colour(), ui::colours::yellow);
-  new_commands();
-  controller().set_reply_delay(0);
-  t.Command3d1.click();
-  EXPECT_EQ(new_commands(), Commands{command({0x7E, 24, 0, 0})});
-  EXPECT_EQ(t.trigs_per_rev.text(), "24");
-  EXPECT_EQ(t.trigs_per_rev.back_colour(), ui::colours::white);
-
-  // A key typed while the write is out lands on the text the user saw, not on the echo's:
-  // ".7" and "5" make .75 (48 sixty-fourths), not ".7035".
-  t.min_ego_gain.set_text(".7");
-  controller().set_reply_delay(0.15);
-  bool keyed = false;
-  const test::TickForm keys([&] {
-    const std::vector<std::string> sent = commands_since(0);
-    if (keyed || sent.empty() || sent.back()[0] != 0x3C) return;
-    keyed = true;
-    ui::event_loop().post_user_input(
-        [&t] { t.min_ego_gain.set_text(t.min_ego_gain.text() + "5"); });
-  });
-  t.Command3d1.click();
-  EXPECT_EQ(t.min_ego_gain.text(), ".75");
-  new_commands();
-  controller().set_reply_delay(0);
-  t.Command3d1.click();
-  EXPECT_EQ(new_commands(), Commands{command({0x3C, 48, 0, 0})});
+  // Keys typed while a write is out land on the text the user saw: Crank Wheel Code's "2"
+  // and "4" outlast the read after the full scale's write; ".7" and "5" make .75 (48
+  // sixty-fourths), not ".7035" on the echo's text. The next Update sends what was typed.
+  struct Typing {
+    std::vector<std::pair<ui::TextBox*, const char*>> marked;
+    int out;  // the code of the write during which the user types
+    ui::TextBox& field;
+    const char* keys;
+    const char* shown;
+    std::string sent_next;
+  };
+  const Typing typings[] = {
+      {{{&t.num_pulses_cold, "1"}, {&t.full_scale_rpm, "7000"}},
+       0x7D,
+       t.trigs_per_rev,
+       "4",
+       "24",
+       command({0x7E, 24, 0, 0})},
+      {{{&t.min_ego_gain, ".7"}}, 0x3C, t.min_ego_gain, "5", ".75", command({0x3C, 48, 0, 0})},
+  };
+  for (const Typing& c : typings) {
+    for (const auto& [field, text] : c.marked) field->set_text(text);
+    controller().set_reply_delay(0.15);
+    bool typed = false;
+    const test::TickForm user([&] {
+      const std::vector<std::string> sent = commands_since(0);
+      if (typed || sent.empty() || sent.back()[0] != c.out) return;
+      typed = true;
+      ui::event_loop().post_user_input([&c] { c.field.set_text(c.field.text() + c.keys); });
+    });
+    t.Command3d1.click();
+    EXPECT_EQ(c.field.text(), c.shown);
+    EXPECT_EQ(c.field.back_colour(), ui::colours::yellow) << c.shown;
+    new_commands();
+    controller().set_reply_delay(0);
+    t.Command3d1.click();
+    EXPECT_EQ(new_commands(), Commands{c.sent_next});
+    EXPECT_EQ(c.field.back_colour(), ui::colours::white) << c.shown;
+  }
 }
 
 }  // namespace
