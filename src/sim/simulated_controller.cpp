@@ -275,6 +275,11 @@ void SimulatedController::play_reply_sequence(std::uint8_t code,
   reply_sequences_[code] = std::move(payloads);
 }
 
+void SimulatedController::play_reply_delays(std::vector<double> seconds) {
+  const std::lock_guard lock(mutex_);
+  reply_delays_.assign(seconds.begin(), seconds.end());
+}
+
 std::uint8_t SimulatedController::memory(std::uint16_t address) const {
   const std::lock_guard lock(mutex_);
   return memory_[address];
@@ -492,7 +497,12 @@ void SimulatedController::handle_request(const std::string& frame, double now) {
     }
     // On a paced line the request itself takes its 8 byte times to arrive; a line that is
     // not paced is answered at once, as a simulator or a native-USB controller does.
-    start += reply_delay_ + byte_seconds_ * static_cast<double>(kRequestLength);
+    double delay = reply_delay_;
+    if (!reply_delays_.empty()) {
+      delay = reply_delays_.front();
+      reply_delays_.pop_front();
+    }
+    start += delay + byte_seconds_ * static_cast<double>(kRequestLength);
     if (behaviour == Misbehaviour::late) start += kLateAnswerSeconds;
   }
   schedule(std::move(reply), start);

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,6 +108,9 @@ class SimulatedController {
   // Dyno mode, or any run of changing replies: requests with this code get these payloads
   // one after another, and the last one again from then on.
   void play_reply_sequence(std::uint8_t code, std::vector<std::string> payloads);
+  // The next answers go out these delays after their requests arrived, one each; then the
+  // delay `set_reply_delay` gave again.
+  void play_reply_delays(std::vector<double> seconds);
 
   // The single settings, tables and blocks read and written one command at a time.
   ControllerSettings& settings() { return settings_; }
@@ -191,6 +195,7 @@ class SimulatedController {
   BaseConfig base_config_;
   std::map<std::uint8_t, std::string> reply_payloads_;
   std::map<std::uint8_t, std::vector<std::string>> reply_sequences_;
+  std::deque<double> reply_delays_;
   std::vector<std::uint8_t> memory_;
   std::size_t memory_writes_ = 0;
   bool settings_hold_configuration_ = false;  // 'B' and 'C' from the settings, not the test's

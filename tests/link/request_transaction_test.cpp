@@ -287,6 +287,34 @@ TEST_F(TransactionTest, ControllerAnsweringLateInTheSeriesEndsTheRetries) {
   EXPECT_FALSE(ecu::frm_Dialog.loaded());
 }
 
+// Each read shows the answer to its own attempt, on a line paced at 38400 baud: with every
+// answer 60 ms late and the third read's two attempts answered 99 ms late, no read after it
+// takes the late answer to an attempt before its own. Each answer carries the number of the
+// read request it answers, counted from 1 (the unsmoothed rpm word).
+TEST_F(TransactionTest, EachReadAfterALateAnswerShowsItsOwn) {
+  sim::SimulatedController controller(1);
+  controller.set_line_rate(38400);
+  controller.set_reply_delay(0.06);
+  std::vector<std::string> payloads;
+  for (int number = 1; number <= 60; ++number) {
+    std::string payload(60, '\0');
+    payload[27] = static_cast<char>(number);
+    payloads.push_back(payload);
+  }
+  controller.play_reply_sequence('A', payloads);
+  open_link();
+  const std::size_t before = controller.request_count();
+  controller.play_reply_delays({0.06, 0.06, 0.099, 0.099});
+  std::vector<int> taken_from_earlier;
+  for (int read = 1; read <= 23; ++read) {
+    const auto first_own = static_cast<float>(controller.request_count() - before + 1);
+    ecu::send_command("A");
+    EXPECT_EQ(ecu::reply_received, -1) << read;
+    if (ecu::engine_rpm_raw < first_own) taken_from_earlier.push_back(read);
+  }
+  EXPECT_EQ(taken_from_earlier, std::vector<int>{});
+}
+
 TEST_F(TransactionTest, RequestFromAHandlerDuringTheWaitReturnsAtOnce) {
   sim::SimulatedController controller(1);
   controller.set_reply_delay(0.05);
