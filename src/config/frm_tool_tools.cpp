@@ -64,6 +64,8 @@ void FrmToolForm::calibrate_tps_val_Click(int index) {
   const ui::Colour previous_colour = box.back_colour();
   const bool previously_known = value_known(box);
   box.set_text("");
+  // The reading the user asks for replaces whatever was typed there.
+  box.user_edits().forget();
   // A request that returns at once (demo mode, no link) leaves this as it was.
   reply_received = 0;
   send_command(std::string{index == 0 ? '\xD7' : '\xD8', '\0', '\0', '\0'});

@@ -532,6 +532,9 @@ void send_request(const std::string& command, Integer& expected_length) {
   // each request opens it again).
   const bool port_lost = remote_server_ip.empty() && comm_port_lost();
   if (link_ready != kTrue && !port_lost) return;
+  // What the reply writes into fields and cells is the controller's, never the user's edit,
+  // even for a request a click makes.
+  const ui::EventLoop::OwnWork own_work(ui::event_loop());
   const BusyScope busy;
 
   LinkChannel& channel = active_link_channel();

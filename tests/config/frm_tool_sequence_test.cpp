@@ -141,8 +141,10 @@ TEST_F(FrmToolSequenceTest, DemoModeFillsTheDemoValuesInSyncAndSendsNothing) {
 
 TEST_F(FrmToolSequenceTest, AThrottleCaptureFillsTheBoxOrRestoresItWhenNoReadingCame) {
   FrmToolForm& tool = open_window();
-  tool.tps_base_val.set_text("55");
-  tool.calibrate_tps_val[0].click();
+  // Typed and clicked as the user does: the reading the user asks for replaces what was typed.
+  ui::event_loop().post_user_input([&tool] { tool.tps_base_val.set_text("55"); });
+  ui::event_loop().post_user_input([&tool] { tool.calibrate_tps_val[0].click(); });
+  ui::event_loop().serve_user_input();
   EXPECT_EQ(new_commands(), Commands{command({0xD7, 0, 0, 0})});
   EXPECT_EQ(tool.tps_base_val.text(), "10.2");  // reading 26 of 255
   EXPECT_EQ(tool.tps_base_val.back_colour(), ui::colours::white);
