@@ -43,6 +43,15 @@ bool key_taken_by_model(const TextBoxHooks& hooks, QKeyEvent& event, Insert inse
     case KeyOutcome::Action::pass:
       break;
   }
+  // Alt with anything but an editing key types nothing: Alt+U that found no menu to open (a
+  // key held while a request was out comes due once its window is no longer active, where no
+  // shortcut acts) must not land in the field as a "u".
+  const bool alt_alone = event.modifiers().testFlag(Qt::AltModifier) &&
+                         !event.modifiers().testFlag(Qt::ControlModifier);
+  if (alt_alone && !rich::is_editing_key(event)) {
+    event.ignore();
+    return true;
+  }
   return false;
 }
 

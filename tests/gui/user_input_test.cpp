@@ -115,6 +115,25 @@ TEST_F(UserInputTest, AnAccessKeyTypedWhileInputIsHeldOpensItsMenuOnceTheHoldEnd
   EXPECT_TRUE(wait_until([&] { return form.file_menu_opened == 1; }));
 }
 
+// Alt with a key that opens no menu (none has it, or the key came due once its window was no
+// longer active) types nothing into the field with the focus; Alt's editing keys still work.
+TEST_F(UserInputTest, AnAccessKeyThatOpensNoMenuTypesNothingIntoAField) {
+  SettingsForm& form = frm_settings();
+  form.show();
+  ASSERT_TRUE(wait_until([&] { return window_of(form).isActiveWindow(); }));
+  form.txt_rpm.set_text("10");
+  window_of(form).widget_for(form.txt_rpm)->setFocus(Qt::MouseFocusReason);
+  process_qt_events();
+  QWindow* window = window_of(form).windowHandle();
+  QTest::keyClick(window, Qt::Key_End);
+  QTest::keyClick(window, Qt::Key_Q, Qt::AltModifier);
+  process_qt_events();
+  EXPECT_EQ(form.txt_rpm.text(), "10");
+  QTest::keyClick(window, Qt::Key_5);
+  process_qt_events();
+  EXPECT_EQ(form.txt_rpm.text(), "105");
+}
+
 TEST_F(UserInputTest, ClosingAWindowThroughItsFrameWhileInputIsHeldWaitsLikeAClick) {
   SettingsForm& form = frm_settings();
   form.show();

@@ -46,23 +46,7 @@ class CellEditor : public QLineEdit {
 bool editor_may_take(const QKeyEvent& event) {
   const bool ctrl = event.modifiers().testFlag(Qt::ControlModifier);
   const bool alt = event.modifiers().testFlag(Qt::AltModifier);
-  if (ctrl == alt) return true;
-  static constexpr QKeySequence::StandardKey kEditingKeys[] = {
-      QKeySequence::Copy,
-      QKeySequence::Cut,
-      QKeySequence::Paste,
-      QKeySequence::Undo,
-      QKeySequence::Redo,
-      QKeySequence::SelectAll,
-      QKeySequence::DeleteStartOfWord,
-      QKeySequence::DeleteEndOfWord,
-      QKeySequence::MoveToNextWord,
-      QKeySequence::MoveToPreviousWord,
-      QKeySequence::SelectNextWord,
-      QKeySequence::SelectPreviousWord,
-  };
-  return std::any_of(std::begin(kEditingKeys), std::end(kEditingKeys),
-                     [&event](QKeySequence::StandardKey key) { return event.matches(key); });
+  return ctrl == alt || is_editing_key(event);
 }
 }  // namespace
 

@@ -166,6 +166,25 @@ int typed_character(const QKeyEvent& event) {
   return first == 127 ? 0 : static_cast<int>(first);
 }
 
+bool is_editing_key(const QKeyEvent& event) {
+  static constexpr QKeySequence::StandardKey kEditingKeys[] = {
+      QKeySequence::Copy,
+      QKeySequence::Cut,
+      QKeySequence::Paste,
+      QKeySequence::Undo,
+      QKeySequence::Redo,
+      QKeySequence::SelectAll,
+      QKeySequence::DeleteStartOfWord,
+      QKeySequence::DeleteEndOfWord,
+      QKeySequence::MoveToNextWord,
+      QKeySequence::MoveToPreviousWord,
+      QKeySequence::SelectNextWord,
+      QKeySequence::SelectPreviousWord,
+  };
+  return std::any_of(std::begin(kEditingKeys), std::end(kEditingKeys),
+                     [&event](QKeySequence::StandardKey key) { return event.matches(key); });
+}
+
 int button_code(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton:

@@ -35,6 +35,9 @@ int shift_mask(Qt::KeyboardModifiers modifiers);
 // Character code a key types (13 for Enter, 8 for Backspace, 19 for Ctrl+S), 0 when it
 // types none.
 int typed_character(const QKeyEvent& event);
+// Whether the key is one a text edit acts on with Ctrl or Alt held: copy, cut, paste, undo,
+// redo, select all and the word moves and deletes.
+bool is_editing_key(const QKeyEvent& event);
 // Mouse button code: 1 left, 2 right, 4 middle, 0 for any other.
 int button_code(Qt::MouseButton button);
 // The mask of the buttons held, as mouse-move handlers receive it.
