@@ -187,9 +187,9 @@ std::optional<QPointF> event_point(const QEvent& event) {
 }
 
 // What the input may do to a field or cell: a key may type into the one with the focus (or
-// move the focus on to one), a modifier key alone types nothing, and a press or a context menu on a
-// text box or a grid may move its cursor or selection, or paste; a move, a release or a wheel turn
-// leaves text alone, and so does a press on anything else.
+// move the focus on to one), a modifier key alone types nothing, and a press or a context
+// menu on a text box or a grid may move its cursor or selection, or paste; a move, a release
+// or a wheel turn leaves text alone, and so does a press on anything else.
 ui::EventLoop::InputEffect effect_on_text(const QObject* window, const QEvent& event) {
   using Effect = ui::EventLoop::InputEffect;
   if (event.type() == QEvent::KeyPress) {

@@ -10,9 +10,8 @@
 //   after that, or half typed then, is left marked for the next pass. The echo of a write
 //   changes nothing of an item the user has edited or keyed into since the ask or may edit
 //   next (input that may edit it waits): what the user types always lands on the text the
-//   user sees. What
-//   the editor changes itself (a limit, a value confirmed in a question, a cell emptied and
-//   written as 0) and a focus change are no edits: the echo shows there.
+//   user sees. What the editor changes itself (a limit, a value confirmed in a question, a
+//   cell emptied and written as 0) and a focus change are no edits: the echo shows there.
 // - A close through the frame during the read or an Update takes the window off the screen
 //   at once (its close command); the window is unloaded once the read or the last pass has
 //   ended. Shown again before that, it stays loaded and what runs carries on.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -294,11 +295,10 @@ void FrmAutotuneForm::menu_load_logfile_Click() {
       break;
   }
   if (!skipped.empty()) {
+    const char* const rest = records_read == 0 ? "no record was read:" : "the others were read:";
     ui::msg_box(
-        skipped.message(records_read == 0 ? "These records of the log could not be taken and were "
-                                            "skipped; no record was read:"
-                                          : "These records of the log could not be taken and were "
-                                            "skipped; the others were read:"),
+        skipped.message(
+            std::string("These records of the log could not be taken and were skipped; ") + rest),
         ui::MsgButtons::ok, ui::MsgIcon::exclamation);
   }
 }

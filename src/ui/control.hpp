@@ -89,7 +89,6 @@ class UserEdits {
   void take(std::uint64_t count) { taken_ = std::max(taken_, count); }
   // A fresh read of the whole window replaces whatever the user typed.
   void forget() { taken_ = last_; }
-  [[nodiscard]] bool edited_since(std::uint64_t count) const { return last_ > count; }
   // Edited, or reached by a key or click, since `user_edits()` gave `count`.
   [[nodiscard]] bool at_since(std::uint64_t count) const {
     return last_ > count || reached_ > count;

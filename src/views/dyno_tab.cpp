@@ -154,12 +154,10 @@ void FrmDiagnosticsForm::plot_dyno_graphs() {
                  {ui::colours::dark_grey, ui::colours::light_grey});
   const bool none_taken = reference.records == 0 && (!run || run->records == 0);
   if (!skipped.empty()) {
-    ui::msg_box(skipped.message(none_taken ? "These lines of the dyno logs hold no record the "
-                                             "plot can take and were skipped; no record was "
-                                             "drawn:"
-                                           : "These lines of the dyno logs hold no record the "
-                                             "plot can take and were skipped; the others were "
-                                             "drawn:"),
+    const char* const rest = none_taken ? "no record was drawn:" : "the others were drawn:";
+    ui::msg_box(skipped.message(std::string("These lines of the dyno logs hold no record the plot "
+                                            "can take and were skipped; ") +
+                                rest),
                 ui::MsgButtons::ok, ui::MsgIcon::exclamation);
   }
 }
